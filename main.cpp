@@ -1,0 +1,29 @@
+#include "frame_pictures.h"
+#include "main_window.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt ends the process with abort() on a fatal error, such as no display to connect to; report it
+// plainly and leave with a failure status instead of a core dump.
+void ReportMessage(QtMsgType type, QMessageLogContext const&, QString const& message)
+{
+    std::fprintf(stderr, "zaveth-engine: %s\n", qPrintable(message));
+    if (type == QtFatalMsg)
+        std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qInstallMessageHandler(ReportMessage);
+    QApplication application(argc, argv);
+    MainWindow window(FramePicture);
+    window.ShowCentred();
+    window.WaitForFirstActivation();
+    window.RunAnimation();
+}

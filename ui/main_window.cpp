@@ -1,0 +1,98 @@
+#include "main_window.h"
+
+#include "image_holder.h"
+#include "picture_area.h"
+#include "window_icon.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+
+// The runs of spaces spread the three texts across the wide title bar.
+const QString MainWindow::title = QString(36, u' ') + QStringLiteral("Zaveth Engine")
+    + QString(48, u' ') + QStringLiteral("Use:  SpaceBar / * , . + - mouse") + QString(31, u' ')
+    + QStringLiteral("ESC to Quit");
+
+MainWindow::MainWindow(std::function<QImage(int j)> const& frames)
+    : QWidget(nullptr,
+        // A title bar and nothing else: no system menu, no close, minimise or maximise button.
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_picture_area(new PictureArea(m_zaveth, this))
+{
+    setObjectName(QStringLiteral("Morvane_Zaveth"));
+    setWindowTitle(title);
+    setWindowIcon(WindowIcon());
+    setFixedSize(client_size);
+    for (int j = 1; j <= anim::Morvane_Zaveth::frame_count; ++j)
+        m_images[j - 1] = new ImageHolder(j, frames(j), m_picture_area);
+    m_picture_area->setFocus();
+}
+
+void MainWindow::ShowCentred()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect placed(QPoint(), client_size);
+        placed.moveCenter(screen->availableGeometry().center());
+        move(placed.topLeft());
+    }
+    show();
+    activateWindow();
+}
+
+// The frame loop is entered from here, at main's level, rather than from inside the activation
+// event: a loop that pumps with processEvents() from inside an event dispatched by Qt's GLib event
+// dispatcher intermittently stops receiving X events, and the window then never paints.
+void MainWindow::WaitForFirstActivation()
+{
+    while (!m_activated) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        // Without a window manager nothing activates a window that did not ask for it.
+        if (!m_activated)
+            activateWindow();
+    }
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        m_activated = true;
+    return QWidget::event(event);
+}
+
+// The window system's request to close (Alt+F4, a taskbar, a logout) ends the program as Esc does;
+// merely hiding the window would leave the loop spinning with nothing on screen.
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    EndProgram();
+}
+
+const anim::Picture& MainWindow::PictureOfImage(int j)
+{
+    return m_images.at(j - 1)->picture();
+}
+
+void MainWindow::ShowPicture(const anim::Picture& picture)
+{
+    m_picture_area->show(picture);
+}
+
+void MainWindow::PumpEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Ends the process at once, from wherever the animation is: inside a pump, inside the loop that
+// never returns. Nothing is left to save; the window goes with the connection to the display.
+void MainWindow::EndProgram()
+{
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "morvane_zaveth.h"
+#include "step_counter.h"
+
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class ImageHolder;
+class PictureArea;
+
+// The program's one window, Morvane_Zaveth. It binds the animation to Qt: it holds the pictures,
+// shows them, pumps events and ends the program when the animation asks, and hands the
+// activation and the input of its picture area to the animation's handlers.
+class MainWindow final : public QWidget, private anim::Window {
+    Q_OBJECT
+
+public:
+    static constexpr QSize client_size { 951, 301 };
+    static const QString title;
+
+    // `frames` gives the picture of holder j, j = 1..18.
+    explicit MainWindow(std::function<QImage(int j)> const& frames);
+
+    // Shows the window centred on the screen the pointer is on, and asks to make it active.
+    void ShowCentred();
+
+    // Waits, pumping events, until the window has been activated for the first time.
+    void WaitForFirstActivation();
+    bool HasBeenActivated() const { return m_activated; }
+
+    // Runs the animation's activation handler; it does not return.
+    void RunAnimation() { m_zaveth.Activate(); }
+
+    anim::Morvane_Zaveth& zaveth() { return m_zaveth; }
+    PictureArea& pictureArea() { return *m_picture_area; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    const anim::Picture& PictureOfImage(int j) override;
+    void ShowPicture(const anim::Picture& picture) override;
+    void PumpEvents() override;
+    [[noreturn]] void EndProgram() override;
+
+    anim::BusyMicrosecondCounter m_counter;
+    anim::Morvane_Zaveth m_zaveth { *this, m_counter };
+    PictureArea* m_picture_area;
+    std::array<ImageHolder*, anim::Morvane_Zaveth::frame_count> m_images {};
+    bool m_activated = false;
+};

@@ -1,0 +1,117 @@
+#include "picture_area.h"
+
+#include "morvane_zaveth.h"
+#include "picture.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr std::uint16_t escape = 27;
+const QColor frame_colour(64, 64, 64);
+const QColor empty_colour(Qt::white);
+
+} // namespace
+
+PictureArea::PictureArea(anim::Morvane_Zaveth& zaveth, QWidget* parent)
+    : QWidget(parent)
+    , m_zaveth(zaveth)
+{
+    setObjectName(QStringLiteral("Picture1"));
+    setGeometry(QRect(QPoint(0, 0), outer_size));
+    setFocusPolicy(Qt::StrongFocus);
+    // Moves arrive with no button held, too: they set the speed.
+    setMouseTracking(true);
+    // Every pixel is painted by paintEvent, so Qt need not clear the area first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureArea::show(const anim::Picture& picture)
+{
+    // The loop shows the current picture on every pass, also when the engine stands still;
+    // repainting the same picture would put the same pixels on screen.
+    if (&picture == m_shown)
+        return;
+    m_shown = &picture;
+    update(QRect(QPoint(frame_width, frame_width), picture.pixmap.size() / devicePixelRatioF()));
+}
+
+QPointF PictureArea::ToUserScale(QPointF position)
+{
+    QPointF const inner = position - QPointF(frame_width, frame_width);
+    return { inner.x() * scale_width / inner_size.width(),
+        inner.y() * scale_height / inner_size.height() };
+}
+
+QRect PictureArea::VisibleRect() const
+{
+    // The area is taller than the window; only the part inside the window counts as over it.
+    return rect() & QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
+}
+
+void PictureArea::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    QRect const inner(QPoint(frame_width, frame_width), inner_size);
+    QRect const outer = rect();
+    painter.fillRect(QRect(outer.topLeft(), QSize(outer.width(), frame_width)), frame_colour);
+    painter.fillRect(QRect(outer.topLeft(), QSize(frame_width, outer.height())), frame_colour);
+    painter.fillRect(
+        QRect(QPoint(outer.right() + 1 - frame_width, 0), QSize(frame_width, outer.height())),
+        frame_colour);
+    painter.fillRect(
+        QRect(QPoint(0, outer.bottom() + 1 - frame_width), QSize(outer.width(), frame_width)),
+        frame_colour);
+
+    QRect picture_rect;
+    if (m_shown) {
+        picture_rect = QRect(inner.topLeft(), m_shown->pixmap.size() / devicePixelRatioF());
+        painter.drawPixmap(inner.topLeft(), m_shown->pixmap);
+    }
+    for (QRect const& rest : (QRegion(event->rect() & inner) - picture_rect))
+        painter.fillRect(rest, empty_colour);
+}
+
+void PictureArea::keyPressEvent(QKeyEvent* event)
+{
+    QString const text = event->text();
+    // Some platforms give Esc no text; the animation still needs its character.
+    if (text.isEmpty() && event->key() == Qt::Key_Escape) {
+        m_zaveth.KeyPress(escape);
+        return;
+    }
+    // A key, or an input method, can produce several characters at once: each is one key press.
+    for (QChar const character : text)
+        m_zaveth.KeyPress(character.unicode());
+}
+
+void PictureArea::mouseMoveEvent(QMouseEvent* event)
+{
+    QPointF const at = ToUserScale(event->position());
+    m_zaveth.MouseMove(static_cast<float>(at.x()), static_cast<float>(at.y()));
+}
+
+void PictureArea::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_left_pressed = true;
+}
+
+// A click is a left press and release both over the area: a drag that ends outside it is none.
+void PictureArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    bool const was_pressed = std::exchange(m_left_pressed, false);
+    if (was_pressed && VisibleRect().contains(event->position().toPoint()))
+        m_zaveth.Click();
+}
+
+void PictureArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_zaveth.DblClick();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+namespace anim {
+class Morvane_Zaveth;
+class Picture;
+} // namespace anim
+
+// Picture1: the area that shows the current frame and turns every input into a call of the
+// animation's handlers, in its own coordinate scale. It holds no state of the animation.
+class PictureArea final : public QWidget {
+    Q_OBJECT
+
+public:
+    // One-pixel frame at left, top and right: the 949-pixel-wide pictures fill the visible inside
+    // of the 951 × 301 window exactly.
+    static constexpr int frame_width = 1;
+    static constexpr QSize outer_size { 951, 768 };
+    static constexpr QSize inner_size { outer_size.width() - 2 * frame_width,
+        outer_size.height() - 2 * frame_width };
+    // The user scale of the inner area. The width is the single-precision number that shows as
+    // 14.88281.
+    static constexpr float scale_width = 14.8828077f;
+    static constexpr float scale_height = 29.84375f;
+
+    PictureArea(anim::Morvane_Zaveth& zaveth, QWidget* parent);
+
+    void show(const anim::Picture& picture);
+    const anim::Picture* shown() const { return m_shown; }
+
+    // Where a widget position lies in the user scale.
+    static QPointF ToUserScale(QPointF position);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool) override { return false; }
+
+private:
+    QRect VisibleRect() const;
+
+    anim::Morvane_Zaveth& m_zaveth;
+    const anim::Picture* m_shown = nullptr;
+    bool m_left_pressed = false;
+};
