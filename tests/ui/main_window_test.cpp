@@ -1,0 +1,210 @@
+#include "frame_pictures.h"
+#include "image_holder.h"
+#include "main_window.h"
+#include "picture_area.h"
+
+#include <QKeyEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<MainWindow>(FramePicture);
+        area = window->findChild<PictureArea*>(QStringLiteral("Picture1"));
+        ASSERT_NE(area, nullptr);
+    }
+
+    void ShowAndActivate()
+    {
+        window->ShowCentred();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->HasBeenActivated(); }, 5000));
+    }
+
+    anim::Morvane_Zaveth& z() { return window->zaveth(); }
+
+    std::unique_ptr<MainWindow> window;
+    PictureArea* area = nullptr;
+};
+
+TEST_F(MainWindowTest, TitleKeepsEverySpace)
+{
+    QString const expected = QStringLiteral(
+        "                                    Zaveth Engine                                         "
+        "       Use:  SpaceBar / * , . + - mouse                               ESC to Quit");
+    EXPECT_EQ(window->windowTitle().size(), 171);
+    EXPECT_EQ(window->windowTitle(), expected);
+    EXPECT_EQ(window->objectName(), QStringLiteral("Morvane_Zaveth"));
+}
+
+TEST_F(MainWindowTest, FixedSizeWithTitleBarOnly)
+{
+    EXPECT_EQ(window->size(), QSize(951, 301));
+    EXPECT_EQ(window->minimumSize(), QSize(951, 301));
+    EXPECT_EQ(window->maximumSize(), QSize(951, 301));
+    Qt::WindowFlags const flags = window->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::Window));
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    for (auto hint : { Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
+             Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint })
+        EXPECT_FALSE(flags.testFlag(hint)) << hint;
+}
+
+TEST_F(MainWindowTest, IconHasItsThreeImages)
+{
+    QList<QSize> const sizes = window->windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+}
+
+TEST_F(MainWindowTest, PictureAreaIsDockedAtTheTopAndTakesTheFocus)
+{
+    EXPECT_EQ(area->geometry(), QRect(0, 0, 951, 768));
+    EXPECT_EQ(area->parentWidget(), window.get());
+    ShowAndActivate();
+    EXPECT_TRUE(area->hasFocus());
+    // The only widget that can take the focus: every other child is a hidden holder.
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (child != area) {
+            EXPECT_TRUE(child->isHidden()) << child->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(MainWindowTest, HiddenHoldersCarryTheFrames)
+{
+    for (int j = 1; j <= 18; ++j) {
+        auto* holder = area->findChild<ImageHolder*>(QStringLiteral("Image%1").arg(j));
+        ASSERT_NE(holder, nullptr) << j;
+        EXPECT_EQ(holder->parentWidget(), area);
+        EXPECT_TRUE(holder->isHidden());
+        EXPECT_EQ(holder->geometry(), QRect(0, 0, 949, 300));
+        QImage const& picture = holder->picture().image;
+        EXPECT_EQ(picture.size(), QSize(949, 300));
+        EXPECT_EQ(picture.format(), QImage::Format_Indexed8);
+        EXPECT_EQ(picture, FramePicture(j)) << j;
+    }
+}
+
+TEST_F(MainWindowTest, ShownPictureFillsTheInnerAreaUnscaled)
+{
+    ShowAndActivate();
+    auto* holder = area->findChild<ImageHolder*>(QStringLiteral("Image7"));
+    area->show(holder->picture());
+    QImage const shown = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage const expected = holder->picture().image.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.copy(1, 1, 949, 300), expected);
+    // The one-pixel frame around it.
+    EXPECT_NE(shown.pixel(0, 0), shown.pixel(1, 1));
+    EXPECT_EQ(area->shown(), &holder->picture());
+}
+
+// Pixel column c and row r of the inner area, in the user scale: 14.88281 units across the 949
+// inner columns, 29.84375 down the 766 inner rows.
+TEST_F(MainWindowTest, PointerPositionsArriveInTheUserScale)
+{
+    ShowAndActivate();
+    struct Case {
+        QPoint widget_pixel;
+        float x, y;
+    };
+    for (auto [pixel, x, y] : {
+             Case { { 1, 1 }, 0.0f, 0.0f },
+             Case { { 0, 5 }, -14.8828077f / 949, 4 * 29.84375f / 766 }, // on the frame
+             Case { { 475, 150 }, 474 * 14.8828077f / 949, 149 * 29.84375f / 766 },
+             Case { { 949, 300 }, 948 * 14.8828077f / 949, 299 * 29.84375f / 766 },
+         }) {
+        z().nm = 1; // mouse-stepping: Y is kept in yyy
+        QTest::mouseMove(area, pixel);
+        EXPECT_FLOAT_EQ(z().yyy, y) << pixel.x() << "," << pixel.y();
+        z().nm = 0; // speed: k = X × 70 × Y
+        QTest::mouseMove(area, pixel + QPoint(1, 1)); // Qt drops a move that goes nowhere
+        QTest::mouseMove(area, pixel);
+        EXPECT_FLOAT_EQ(z().k, static_cast<float>(double(x) * 70 * double(y)))
+            << pixel.x() << "," << pixel.y();
+    }
+    // The rightmost column reports just under the full width.
+    z().nm = 0;
+    QTest::mouseMove(area, QPoint(949, 101));
+    EXPECT_NEAR(z().k / 70 / (100 * 29.84375 / 766), 14.87, 0.01);
+}
+
+TEST_F(MainWindowTest, DraggedOutsideGivesNegativeCoordinates)
+{
+    ShowAndActivate();
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(100, 100));
+    z().nm = 1;
+    QTest::mouseMove(area, QPoint(100, -60));
+    EXPECT_LT(z().yyy, 0.0f);
+    EXPECT_EQ(z().n, -2);
+    z().nm = 0;
+    QTest::mouseMove(area, QPoint(-40, 100));
+    EXPECT_LT(z().k, 0.0f);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(-40, 100));
+    EXPECT_EQ(z().nm, 0); // released outside: no click
+}
+
+TEST_F(MainWindowTest, KeysReachTheAnimationWithoutAClick)
+{
+    ShowAndActivate();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, area);
+    QTest::keyClick(focused, Qt::Key_Slash, {}, 0);
+    EXPECT_EQ(z().n, -2);
+    QTest::keyClicks(focused, QStringLiteral("+-"));
+    EXPECT_EQ(z().n, -1);
+    z().n = 7;
+    QTest::keyClick(focused, Qt::Key_Shift); // produces no character
+    QTest::keyClick(focused, Qt::Key_A);
+    EXPECT_EQ(z().n, 7);
+}
+
+TEST_F(MainWindowTest, EveryCharacterOfAKeyIsOnePress)
+{
+    QKeyEvent keys(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("-x/"));
+    QApplication::sendEvent(area, &keys);
+    EXPECT_EQ(z().n, -2);
+    QKeyEvent more(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("/*q"));
+    QApplication::sendEvent(area, &more);
+    EXPECT_EQ(z().n, 2);
+}
+
+TEST_F(MainWindowTest, LeftClickOverTheAreaTogglesMouseStepping)
+{
+    ShowAndActivate();
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(300, 100));
+    EXPECT_EQ(z().nm, 1);
+    QTest::mouseClick(area, Qt::RightButton, {}, QPoint(300, 100));
+    EXPECT_EQ(z().nm, 1);
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(300, 100));
+    EXPECT_EQ(z().nm, 0);
+    // Released below the window, over the hidden part of the tall area: no click.
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(300, 100));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(300, 500));
+    EXPECT_EQ(z().nm, 0);
+}
+
+using MainWindowDeathTest = MainWindowTest;
+
+TEST_F(MainWindowDeathTest, ExitsEndTheProcessWithSuccess)
+{
+    ShowAndActivate();
+    EXPECT_EXIT(QTest::keyClick(area, Qt::Key_Escape), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(QTest::mouseDClick(area, Qt::LeftButton, {}, QPoint(200, 100)),
+        testing::ExitedWithCode(0), "");
+    // The window system's close request, as Alt+F4 or a taskbar sends it.
+    EXPECT_EXIT(window->close(), testing::ExitedWithCode(0), "");
+}
+
+TEST(FramePictureDeathTest, UndecodableFrameEndsTheProgramNamingIt)
+{
+    unsigned char const broken[] = { 'B', 'M', 0, 0, 1, 2, 3 };
+    EXPECT_EXIT(DecodeFrame(5, broken), testing::ExitedWithCode(1), "frame 5 \\(Image5\\)");
+}
+
+} // namespace
