@@ -1,0 +1,174 @@
+#include "bmp_writer.h"
+#include "embedded_frames.h"
+#include "engine_drawing.h"
+#include "palette.h"
+#include "rle8_reader.h"
+
+#include <QImage>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
+#include <numbers>
+#include <set>
+
+namespace {
+
+using frames::Kinematics;
+namespace colour = frames::colour;
+
+QImage Frame(int slot)
+{
+    auto const bmp = EmbeddedFrame(slot + 1);
+    return QImage::fromData(bmp.data(), static_cast<int>(bmp.size()), "BMP");
+}
+
+std::uint8_t At(QImage const& image, int x, int y)
+{
+    return image.constScanLine(y)[x];
+}
+
+// The centre of the pixels of one colour inside a box.
+QPointF Centroid(QImage const& image, QRect box, std::uint8_t colour)
+{
+    double sx = 0, sy = 0, count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (At(image, x, y) == colour) {
+                sx += x;
+                sy += y;
+                ++count;
+            }
+    return count > 0 ? QPointF(sx / count, sy / count) : QPointF(-1, -1);
+}
+
+TEST(EngineFrames, AreWellFormedBitmapsOfTheFixedPalette)
+{
+    for (int slot = 0; slot < 18; ++slot) {
+        SCOPED_TRACE(slot);
+        auto const bmp = EmbeddedFrame(slot + 1);
+        ASSERT_GT(bmp.size(), 1078u);
+        EXPECT_EQ(bmp[10] | bmp[11] << 8, 1078); // pixel data offset
+        EXPECT_EQ(bmp[30], 1); // RLE8
+        auto const decoded = frames_test::ReadRle8Strict(bmp.subspan(1078), 949, 300);
+        EXPECT_EQ(decoded.fault, "");
+
+        QImage const image = Frame(slot);
+        ASSERT_EQ(image.size(), QSize(949, 300));
+        ASSERT_EQ(image.format(), QImage::Format_Indexed8);
+        QList<QRgb> const table = image.colorTable();
+        ASSERT_EQ(table.size(), 256);
+        for (int r = 0; r < 8; ++r)
+            for (int g = 0; g < 8; ++g)
+                for (int b = 0; b < 4; ++b)
+                    ASSERT_EQ(table[32 * r + 4 * g + b],
+                        qRgb(std::lround(255.0 * r / 7), std::lround(255.0 * g / 7),
+                            std::lround(255.0 * b / 3)));
+    }
+}
+
+TEST(EngineFrames, UseOnlyTheirNamedColoursOnWhite)
+{
+    std::set<int> const named { colour::white, colour::bright_green, colour::dark_green,
+        colour::red, colour::blue, colour::cyan, colour::orange, 76, 80, 108, 112, 249, 250 };
+    for (int slot = 0; slot < 18; ++slot) {
+        QImage const image = Frame(slot);
+        std::map<int, int> counts;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 949; ++x)
+                ++counts[At(image, x, y)];
+        for (auto [index, count] : counts)
+            EXPECT_TRUE(named.contains(index)) << "slot " << slot << " uses " << index;
+        EXPECT_GT(counts[colour::white], 949 * 300 / 2) << slot;
+        for (auto [x, y] : { std::pair { 0, 0 }, { 948, 0 }, { 0, 299 }, { 948, 299 } })
+            EXPECT_EQ(At(image, x, y), colour::white);
+    }
+}
+
+TEST(EngineFrames, FixedPartsAreTheSameInEveryFrame)
+{
+    QImage const first = Frame(0);
+    QRect const fixed[] = {
+        { 3, 12, 303, 72 }, // left channels and cylinder top wall
+        { 642, 12, 304, 72 },
+        { 3, 234, 303, 41 }, // bottom walls and port boxes
+        { 642, 234, 304, 41 },
+        { 3, 76, 9, 166 }, // end walls
+        { 937, 76, 9, 166 },
+        { 231, 85, 83, 149 }, // blocks
+        { 635, 85, 83, 149 },
+    };
+    for (int slot = 1; slot < 18; ++slot) {
+        QImage const image = Frame(slot);
+        for (QRect const& area : fixed)
+            EXPECT_EQ(image.copy(area), first.copy(area))
+                << "slot " << slot << " at " << area.x() << "," << area.y();
+    }
+    // Where the description puts them.
+    EXPECT_EQ(At(first, 3, 150), colour::bright_green);
+    EXPECT_EQ(At(first, 945, 150), colour::bright_green);
+    EXPECT_EQ(At(first, 104, 12), colour::red);
+    EXPECT_EQ(At(first, 843, 12), colour::red);
+    EXPECT_EQ(At(first, 168, 12), colour::blue);
+    EXPECT_EQ(At(first, 759, 12), colour::blue);
+    EXPECT_EQ(At(first, 102, 274), colour::cyan);
+    EXPECT_EQ(At(first, 846, 274), colour::cyan);
+    EXPECT_EQ(At(first, 270, 100), colour::dark_green);
+    EXPECT_EQ(At(first, 680, 100), colour::dark_green);
+}
+
+TEST(EngineFrames, MovingPartsFollowTheCrank)
+{
+    for (int slot = 0; slot < 18; ++slot) {
+        SCOPED_TRACE(slot);
+        QImage const image = Frame(slot);
+        Kinematics const at(slot);
+
+        // The ring around the pin: its pixels centre on the pin.
+        QPointF const ring = Centroid(image, { 320, 23, 310, 273 }, colour::bright_green);
+        EXPECT_NEAR(ring.x(), at.pin.x, 1.0);
+        EXPECT_NEAR(ring.y(), at.pin.y, 1.0);
+        double const angle
+            = std::atan2(Kinematics::axis_y - ring.y(), ring.x() - Kinematics::axis_x);
+        double const expected = slot * 20 * std::numbers::pi / 180;
+        EXPECT_NEAR(std::remainder(angle - expected, 2 * std::numbers::pi), 0.0, 0.03);
+
+        // The yoke, above its slot: 198 to 200 pixels of orange around the pin's x.
+        int left = 949, right = -1;
+        for (int x = 0; x < 949; ++x)
+            if (At(image, x, 30) == colour::orange) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        EXPECT_GE(right - left + 1, 198);
+        EXPECT_LE(right - left + 1, 200);
+        EXPECT_NEAR((left + right) / 2.0, at.pin.x, 1.0);
+        EXPECT_EQ(At(image, left, 23), colour::orange);
+        EXPECT_EQ(At(image, left, 295), colour::orange);
+        EXPECT_EQ(At(image, left, 22), colour::white);
+        EXPECT_EQ(At(image, left, 296), colour::white);
+
+        // The left piston's crown: its outer edge moves with the assembly.
+        int crown = 0;
+        while (At(image, crown, 120) != colour::red)
+            ++crown;
+        EXPECT_NEAR(crown, 72 + at.displacement, 1.0);
+        EXPECT_GT(crown, 11); // inside the end wall
+        // The right piston stays clear of its end wall too.
+        int right_crown = 936;
+        while (At(image, right_crown, 120) != colour::red)
+            --right_crown;
+        EXPECT_NEAR(right_crown, 947 - 72 + at.displacement, 1.0);
+
+        // The yoke's centre mark, where the ring does not cover it.
+        int const mark_x = static_cast<int>(std::ceil(Kinematics::axis_x + at.displacement));
+        EXPECT_TRUE(At(image, mark_x, 159) == colour::cyan
+            || At(image, mark_x, 159) == colour::bright_green)
+            << int(At(image, mark_x, 159));
+
+        // The bearing strips on the pistons' lower edge.
+        QPointF const strip = Centroid(image, { 0, 224, 949, 10 }, 249);
+        EXPECT_NEAR(strip.x(), 473.5 + at.displacement, 1.0);
+    }
+}
+
+} // namespace
