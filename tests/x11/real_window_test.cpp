@@ -1,0 +1,243 @@
+#include "frame_pictures.h"
+#include "x_session.h"
+
+#include <array>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string const title = std::string(36, ' ') + "Zaveth Engine" + std::string(48, ' ')
+    + "Use:  SpaceBar / * , . + - mouse" + std::string(31, ' ') + "ESC to Quit";
+
+// The frames as the program holds them, in the screen's 24-bit colour.
+std::array<QImage, 18> const& Frames()
+{
+    static std::array<QImage, 18> const frames = [] {
+        std::array<QImage, 18> decoded;
+        for (int slot = 0; slot < 18; ++slot)
+            decoded[static_cast<std::size_t>(slot)]
+                = FramePicture(slot + 1).convertToFormat(QImage::Format_RGB32);
+        return decoded;
+    }();
+    return frames;
+}
+
+class RealWindow : public testing::Test {
+protected:
+    // The picture area's inside: a one-pixel frame at left and top.
+    static constexpr QRect picture_inside { 1, 1, 949, 300 };
+
+    void Start()
+    {
+        program.emplace(std::vector<std::string> { ZAVETH_ENGINE }, x.Environment(),
+            std::vector<std::string> { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
+        auto const found = x.FindWindow(title);
+        ASSERT_TRUE(found) << "no window; stderr: " << program->Stderr();
+        window = *found;
+    }
+
+    // The slot whose frame the window shows pixel for pixel, or -1.
+    int ShownSlot()
+    {
+        QImage const shown = x.Grab(window, picture_inside);
+        for (int slot = 0; slot < 18; ++slot)
+            if (shown == Frames()[static_cast<std::size_t>(slot)])
+                return slot;
+        return -1;
+    }
+
+    // Waits until the window shows a frame for which `wanted` holds, and returns its slot.
+    template <typename Wanted>
+    int WaitForSlot(Wanted wanted, std::chrono::milliseconds timeout = 5s)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        int slot = -1;
+        while (std::chrono::steady_clock::now() < deadline) {
+            slot = ShownSlot();
+            if (slot >= 0 && wanted(slot))
+                return slot;
+            std::this_thread::sleep_for(20ms);
+        }
+        return -2 - slot;
+    }
+
+    // Waits until the same frame has stayed on screen for longer than the start pace's frame
+    // period of a second, in which a key typed waits for the next pump.
+    int WaitForStandstill(std::chrono::milliseconds timeout = 8s)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        int previous = -1;
+        auto since = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            int const slot = ShownSlot();
+            auto const now = std::chrono::steady_clock::now();
+            if (slot < 0 || slot != previous) {
+                previous = slot;
+                since = now;
+            } else if (now - since > 1200ms) {
+                return slot;
+            }
+        }
+        return -1;
+    }
+
+    // With the pointer at the picture's top left the delay count is 0: the loop runs as fast as
+    // it can, which keeps these tests short.
+    void PointerToTopLeft()
+    {
+        x.Xdotool({ "mousemove", "--window", std::to_string(window), "1", "1" });
+    }
+
+    void ExpectEndsWithSuccess()
+    {
+        auto const status = program->WaitExit(5s);
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_EQ(*status, 0) << program->Stderr();
+    }
+
+    xtest::XSession x;
+    std::optional<xtest::Process> program;
+    unsigned long window = 0;
+};
+
+TEST_F(RealWindow, AppearsCentredWithItsTitleAndFixedSize)
+{
+    Start();
+    QRect const client = x.ClientGeometry(window);
+    EXPECT_EQ(client.size(), QSize(951, 301));
+    QPoint const off_centre
+        = client.center() - QRect(QPoint(), xtest::XSession::screen_size).center();
+    // The window manager's title bar may push the inside down by its height.
+    EXPECT_LE(std::abs(off_centre.x()), 2);
+    EXPECT_LE(std::abs(off_centre.y()), 30);
+
+    std::string const name = x.Xprop(window, "_NET_WM_NAME");
+    EXPECT_NE(name.find("\"" + title + "\""), std::string::npos) << name;
+    std::string const hints = x.Xprop(window, "WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("minimum size: 951 by 301"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: 951 by 301"), std::string::npos) << hints;
+    std::string const motif = x.Xprop(window, "_MOTIF_WM_HINTS");
+    std::string const allowed = x.Xprop(window, "_NET_WM_ALLOWED_ACTIONS");
+    RecordProperty("motif_hints", motif);
+    RecordProperty("allowed_actions", allowed);
+    // The Motif hints allow moving and resizing (to the one fixed size) only: no minimise (8),
+    // maximise (16) or close (32) function.
+    EXPECT_NE(motif.find("= 0x1, 0x6, 0x0"), std::string::npos) << motif;
+    // openbox honours the size and the missing maximise, but keeps minimise and close.
+    EXPECT_EQ(allowed.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << allowed;
+    EXPECT_EQ(allowed.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << allowed;
+    std::cout << "  " << hints << "  " << motif << "  " << allowed;
+}
+
+TEST_F(RealWindow, RunsByItselfThenStopsAndStepsThroughEveryFrame)
+{
+    Start();
+    int const first = WaitForSlot([](int) { return true; });
+    ASSERT_GE(first, 0) << "no frame painted";
+    // The start pace is one frame a second.
+    int const next = WaitForSlot([&](int slot) { return slot == (first + 1) % 18; }, 3s);
+    ASSERT_GE(next, 0) << "the animation did not start by itself";
+
+    PointerToTopLeft();
+    x.Xdotool({ "key", "slash" });
+    int const stopped = WaitForStandstill();
+    ASSERT_GE(stopped, 0);
+    for (int step = 1; step <= 18; ++step) {
+        x.Xdotool({ "key", "period" });
+        int const expected = (stopped + step) % 18;
+        EXPECT_EQ(WaitForSlot([&](int slot) { return slot == expected; }, 3s), expected)
+            << "step " << step;
+    }
+    // Backwards with "/".
+    x.Xdotool({ "key", "slash" });
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot == (stopped + 17) % 18; }, 3s),
+        (stopped + 17) % 18);
+
+    x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+TEST_F(RealWindow, RunsBackwardsAndForwardsOnKeys)
+{
+    Start();
+    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    PointerToTopLeft();
+    x.Xdotool({ "key", "slash" });
+    int const stopped = WaitForStandstill();
+    ASSERT_GE(stopped, 0);
+    // Running forwards: the slots seen climb; backwards: they fall. Compared modulo 18 by the
+    // direction of the shortest way round.
+    auto const moved = [&](int from, int to) { return ((to - from) % 18 + 18) % 18; };
+    x.Xdotool({ "key", "plus" });
+    int const ahead = WaitForSlot(
+        [&](int slot) { return moved(stopped, slot) >= 3 && moved(stopped, slot) <= 9; });
+    EXPECT_GE(ahead, 0);
+    x.Xdotool({ "key", "minus" });
+    x.Xdotool({ "key", "slash" });
+    EXPECT_GE(WaitForStandstill(), 0);
+    x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+TEST_F(RealWindow, DoubleClickEndsIt)
+{
+    Start();
+    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    x.Xdotool({ "mousemove", "--window", std::to_string(window), "400", "150" });
+    x.Xdotool({ "click", "--repeat", "2", "--delay", "60", "1" });
+    ExpectEndsWithSuccess();
+}
+
+TEST_F(RealWindow, CloseRequestEndsIt)
+{
+    Start();
+    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    x.SendCloseRequest(window);
+    ExpectEndsWithSuccess();
+}
+
+TEST_F(RealWindow, AltF4ThroughTheWindowManagerEndsIt)
+{
+    Start();
+    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    x.Xdotool({ "key", "alt+F4" });
+    ExpectEndsWithSuccess();
+}
+
+// Every start paints a frame by itself and answers "/" and Esc.
+class StartReliability : public RealWindow, public testing::WithParamInterface<int> { };
+
+TEST_P(StartReliability, TenStartsInARow)
+{
+    for (int start = 1; start <= 10; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Start();
+        ASSERT_GE(WaitForSlot([](int) { return true; }), 0) << "no frame painted";
+        PointerToTopLeft();
+        x.Xdotool({ "key", "slash" });
+        ASSERT_GE(WaitForStandstill(), 0) << "did not stop";
+        x.Xdotool({ "key", "Escape" });
+        ExpectEndsWithSuccess();
+        program.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Thirty, StartReliability, testing::Range(0, 3));
+
+TEST(NoDisplay, EndsAtOnceWithAMessage)
+{
+    xtest::Process program(
+        { ZAVETH_ENGINE }, {}, { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" });
+    auto const status = program.WaitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_NE(*status, 0);
+    EXPECT_LT(*status, 128) << "ended by a signal";
+    EXPECT_NE(program.Stderr().find("zaveth-engine: "), std::string::npos) << program.Stderr();
+}
+
+} // namespace

@@ -1,0 +1,349 @@
+#include "x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace xtest {
+
+namespace {
+
+    std::string TempPath(char const* what)
+    {
+        static int serial = 0;
+        return "/tmp/zaveth-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + "-"
+            + what;
+    }
+
+    std::string ReadFile(std::string const& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    ::Display* Connection(void* connection)
+    {
+        return static_cast<::Display*>(connection);
+    }
+
+    // Polls `done` every few milliseconds until it holds or `timeout` has passed.
+    template <typename Done>
+    bool WaitFor(Done done, std::chrono::milliseconds timeout)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+    pid_t Spawn(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
+        std::vector<std::string> const& unset, posix_spawn_file_actions_t* actions)
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string const variable(*entry);
+            std::string const name = variable.substr(0, variable.find('='));
+            if (!set.contains(name) && std::find(unset.begin(), unset.end(), name) == unset.end())
+                environment.push_back(variable);
+        }
+        for (auto const& [name, value] : set)
+            environment.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args = argv;
+        std::vector<char*> argp;
+        for (auto& arg : args)
+            argp.push_back(arg.data());
+        argp.push_back(nullptr);
+        pid_t pid = -1;
+        int const error = posix_spawnp(&pid, argp[0], actions, nullptr, argp.data(), envp.data());
+        if (error != 0)
+            throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
+        return pid;
+    }
+
+} // namespace
+
+Process::Process(std::vector<std::string> const& argv,
+    std::map<std::string, std::string> const& set, std::vector<std::string> const& unset)
+    : m_stdout_path(TempPath("out"))
+    , m_stderr_path(TempPath("err"))
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 1, m_stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(
+        &actions, 2, m_stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    m_pid = Spawn(argv, set, unset, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Process::~Process()
+{
+    if (Running()) {
+        ::kill(m_pid, SIGKILL);
+        WaitExit(5s);
+    }
+    std::remove(m_stdout_path.c_str());
+    std::remove(m_stderr_path.c_str());
+}
+
+std::optional<int> Process::WaitExit(std::chrono::milliseconds timeout)
+{
+    WaitFor([&] { return !Running(); }, timeout);
+    return m_status;
+}
+
+bool Process::Running()
+{
+    if (m_status)
+        return false;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) != m_pid)
+        return true;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+}
+
+void Process::Signal(int signal)
+{
+    ::kill(m_pid, signal);
+}
+
+std::string Process::Stdout() const
+{
+    return ReadFile(m_stdout_path);
+}
+std::string Process::Stderr() const
+{
+    return ReadFile(m_stderr_path);
+}
+
+Finished Run(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
+    std::chrono::milliseconds timeout)
+{
+    Process process(argv, set);
+    auto const status = process.WaitExit(timeout);
+    if (!status)
+        throw std::runtime_error(argv[0] + " did not finish in time");
+    return { *status, process.Stdout() };
+}
+
+XSession::XSession(bool window_manager)
+{
+    // Xvfb picks a free display itself and writes its number to the descriptor we give it.
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    std::string const size
+        = std::to_string(screen_size.width()) + "x" + std::to_string(screen_size.height()) + "x24";
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The read end goes first: it may itself be descriptor 3.
+        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 3);
+        // The server's own chatter is not the test's business.
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t const pid = Spawn(
+            { "Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-noreset" }, {},
+            {}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipe_ends[1]);
+        m_server_pid = pid;
+    }
+    std::string number;
+    pollfd readable { pipe_ends[0], POLLIN, 0 };
+    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        if (poll(&readable, 1, 100) <= 0)
+            continue;
+        char buffer[32];
+        ssize_t const got = read(pipe_ends[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        number.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe_ends[0]);
+    if (number.find('\n') == std::string::npos)
+        throw std::runtime_error("Xvfb did not start");
+    m_display_name = ":" + number.substr(0, number.find('\n'));
+
+    m_connection = XOpenDisplay(m_display_name.c_str());
+    if (!m_connection)
+        throw std::runtime_error("cannot connect to " + m_display_name);
+    if (!window_manager)
+        return;
+    m_window_manager.emplace(std::vector<std::string> { "openbox", "--sm-disable" }, Environment());
+    // openbox announces itself on the root window once it manages the screen.
+    ::Display* x = Connection(m_connection);
+    Atom const check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    bool const ready = WaitFor(
+        [&] {
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type,
+                &format, &count, &after, &data);
+            bool const found = data != nullptr && count == 1;
+            if (data)
+                XFree(data);
+            return found;
+        },
+        10s);
+    if (!ready)
+        throw std::runtime_error("openbox did not start");
+}
+
+XSession::~XSession()
+{
+    if (m_connection)
+        XCloseDisplay(Connection(m_connection));
+    m_window_manager.reset();
+    if (m_server_pid > 0) {
+        ::kill(m_server_pid, SIGTERM);
+        int status;
+        if (!WaitFor([&] { return waitpid(m_server_pid, &status, WNOHANG) == m_server_pid; }, 5s)) {
+            ::kill(m_server_pid, SIGKILL);
+            waitpid(m_server_pid, &status, 0);
+        }
+    }
+}
+
+std::map<std::string, std::string> XSession::Environment() const
+{
+    return { { "DISPLAY", m_display_name } };
+}
+
+std::optional<unsigned long> XSession::FindWindow(
+    std::string const& title, std::chrono::milliseconds timeout)
+{
+    ::Display* x = Connection(m_connection);
+    Atom const net_wm_name = XInternAtom(x, "_NET_WM_NAME", False);
+    Atom const utf8 = XInternAtom(x, "UTF8_STRING", False);
+    std::optional<unsigned long> found;
+    auto const search = [&](auto const& self, Window window) -> void {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(
+                x, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data)
+                == Success
+            && data) {
+            std::string const name(reinterpret_cast<char*>(data), count);
+            XFree(data);
+            XWindowAttributes attributes;
+            if (name == title && XGetWindowAttributes(x, window, &attributes)
+                && attributes.map_state == IsViewable) {
+                found = window;
+                return;
+            }
+        }
+        Window root, parent, *children = nullptr;
+        unsigned int count_children = 0;
+        if (!XQueryTree(x, window, &root, &parent, &children, &count_children))
+            return;
+        for (unsigned int i = 0; i < count_children && !found; ++i)
+            self(self, children[i]);
+        if (children)
+            XFree(children);
+    };
+    WaitFor(
+        [&] {
+            search(search, DefaultRootWindow(x));
+            return found.has_value();
+        },
+        timeout);
+    return found;
+}
+
+QRect XSession::ClientGeometry(unsigned long window)
+{
+    ::Display* x = Connection(m_connection);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(x, window, &attributes);
+    int root_x = 0, root_y = 0;
+    Window child;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &root_x, &root_y, &child);
+    return { root_x, root_y, attributes.width, attributes.height };
+}
+
+QImage XSession::Grab(unsigned long window, QRect area)
+{
+    ::Display* x = Connection(m_connection);
+    XImage* pixels = XGetImage(x, window, area.x(), area.y(), static_cast<unsigned>(area.width()),
+        static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
+    if (!pixels)
+        return {};
+    QImage image(area.size(), QImage::Format_RGB32);
+    for (int row = 0; row < area.height(); ++row)
+        for (int column = 0; column < area.width(); ++column)
+            image.setPixel(column, row,
+                0xff000000u | static_cast<QRgb>(XGetPixel(pixels, column, row) & 0xffffff));
+    XDestroyImage(pixels);
+    return image;
+}
+
+void XSession::SendCloseRequest(unsigned long window)
+{
+    ::Display* x = Connection(m_connection);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &event);
+    XFlush(x);
+}
+
+unsigned long XSession::FocusedWindow()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(Connection(m_connection), &focus, &revert);
+    return focus;
+}
+
+void XSession::Xdotool(std::vector<std::string> const& args)
+{
+    std::vector<std::string> argv { "xdotool" };
+    argv.insert(argv.end(), args.begin(), args.end());
+    Finished const done = Run(argv, Environment());
+    if (done.status != 0)
+        throw std::runtime_error("xdotool failed");
+}
+
+std::string XSession::Xprop(unsigned long window, std::string const& property)
+{
+    return Run({ "xprop", "-id", std::to_string(window), property }, Environment()).out;
+}
+
+} // namespace xtest

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Real processes on a real X server for the window tests: a private Xvfb with openbox as window
+// manager, the program under test, and xdotool to type and click like a user. Every wait here is
+// bounded. Xlib stays inside x_session.cpp: its macros (KeyPress, None, Status, ...) would clash
+// with the program's own names.
+namespace xtest {
+
+using namespace std::chrono_literals;
+
+class Process {
+public:
+    // Starts `argv` with the current environment, changed by `set` and without `unset`; its
+    // standard output and error go to files that Stdout() and Stderr() read.
+    Process(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
+        std::vector<std::string> const& unset = {});
+    ~Process();
+    Process(Process const&) = delete;
+    Process& operator=(Process const&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // The exit status (or 128 + signal) once it has ended, or nothing if it still runs after
+    // `timeout`.
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+    bool Running();
+    void Signal(int signal);
+    std::string Stdout() const;
+    std::string Stderr() const;
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+    std::string m_stdout_path;
+    std::string m_stderr_path;
+};
+
+// The result of a command run to its end.
+struct Finished {
+    int status;
+    std::string out;
+};
+Finished Run(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
+    std::chrono::milliseconds timeout = 10s);
+
+class XSession {
+public:
+    static constexpr QSize screen_size { 1280, 1024 };
+
+    explicit XSession(bool window_manager = true);
+    ~XSession();
+    XSession(XSession const&) = delete;
+    XSession& operator=(XSession const&) = delete;
+
+    std::string display() const { return m_display_name; }
+    std::map<std::string, std::string> Environment() const;
+
+    // The top-level client window whose title is `title`, once it is mapped.
+    std::optional<unsigned long> FindWindow(
+        std::string const& title, std::chrono::milliseconds timeout = 10s);
+    // The window's inside in root coordinates.
+    QRect ClientGeometry(unsigned long window);
+    // The window's pixels inside `area` (window coordinates) as the server has them.
+    QImage Grab(unsigned long window, QRect area);
+    // What the window manager sends for Alt+F4 or a taskbar's close.
+    void SendCloseRequest(unsigned long window);
+    // The window that has the keyboard focus.
+    unsigned long FocusedWindow();
+
+    // Runs xdotool with `args` on this display and waits for it.
+    void Xdotool(std::vector<std::string> const& args);
+    // Runs xprop for one property of `window`, returns its output.
+    std::string Xprop(unsigned long window, std::string const& property);
+
+private:
+    pid_t m_server_pid = -1;
+    std::optional<Process> m_window_manager;
+    std::string m_display_name;
+    void* m_connection = nullptr;
+};
+
+} // namespace xtest
