@@ -59,7 +59,7 @@ namespace {
 
     // The crank: the pin's sliding block (a ring) around the pin, a counterweight opposite the pin.
     constexpr double pin_radius = 44, block_outer_radius = 66;
-    constexpr double counterweight_radius = 50;
+    constexpr double counterweight_radius = 38;
     constexpr double counterweight_half_angle = 55 * std::numbers::pi / 180;
 
     Span2D Shifted(Span2D area, int dx)
@@ -166,28 +166,28 @@ namespace {
     {
         canvas.SetClip(slot);
         Point const axis { Kinematics::axis_x, Kinematics::axis_y };
-        double const opposite = at.angle + std::numbers::pi;
-        auto const around_axis = [&](double angle, double radius) {
-            return Point { axis.x + radius * std::cos(angle), axis.y - radius * std::sin(angle) };
+        auto const around = [](Point centre, double angle, double radius) {
+            return Point { centre.x + radius * std::cos(angle),
+                centre.y - radius * std::sin(angle) };
         };
-        // The counterweight: a sector of a disc about the axis, opposite the pin.
-        std::array<Point, 26> lobe;
+        // The web is the hull of a disc about the axis and the pin: its straight sides touch both
+        // circles where their radius turns by this angle from the line axis to pin.
+        double const side
+            = std::acos((counterweight_radius - pin_radius) / Kinematics::crank_radius);
+        // The counterweight fills the part of the web behind the axis, away from the pin.
+        constexpr int arc_points = 48;
+        std::array<Point, arc_points + 1> lobe;
         lobe[0] = axis;
-        for (std::size_t i = 1; i < lobe.size(); ++i) {
-            double const t = static_cast<double>(i - 1) / static_cast<double>(lobe.size() - 2);
-            lobe[i] = around_axis(
-                opposite - counterweight_half_angle + 2 * counterweight_half_angle * t,
-                counterweight_radius);
+        for (int i = 0; i < arc_points; ++i) {
+            double const t = static_cast<double>(i) / (arc_points - 1);
+            lobe[static_cast<std::size_t>(i + 1)] = around(axis,
+                at.angle + side + t * (2 * std::numbers::pi - 2 * side), counterweight_radius);
         }
         canvas.FillPolygon(lobe, blue);
-        // The web's edges, from the counterweight's corners to the pin's sides.
-        for (double side : { -1.0, 1.0 }) {
-            Point const corner
-                = around_axis(opposite + side * counterweight_half_angle, counterweight_radius);
-            Point const pin_side { at.pin.x
-                    + pin_radius * std::cos(at.angle + side * std::numbers::pi / 2),
-                at.pin.y - pin_radius * std::sin(at.angle + side * std::numbers::pi / 2) };
-            canvas.Line(corner, pin_side, 1.0, blue);
+        for (double sign : { -1.0, 1.0 }) {
+            double const normal = at.angle + sign * side;
+            canvas.Line(around(axis, normal, counterweight_radius),
+                around(at.pin, normal, pin_radius), 1.0, blue);
         }
         canvas.Circle(axis, Kinematics::crank_radius, blue);
         canvas.ResetClip();
