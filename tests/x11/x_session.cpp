@@ -134,6 +134,16 @@ void Process::Signal(int signal)
     ::kill(m_pid, signal);
 }
 
+long Process::ResidentKiB() const
+{
+    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
 std::string Process::Stdout() const
 {
     return ReadFile(m_stdout_path);
@@ -252,18 +262,23 @@ std::optional<unsigned long> XSession::FindWindow(
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
+        std::optional<std::string> name;
         if (XGetWindowProperty(
                 x, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data)
                 == Success
             && data) {
-            std::string const name(reinterpret_cast<char*>(data), count);
+            name.emplace(reinterpret_cast<char*>(data), count);
             XFree(data);
-            XWindowAttributes attributes;
-            if (name == title && XGetWindowAttributes(x, window, &attributes)
-                && attributes.map_state == IsViewable) {
-                found = window;
-                return;
-            }
+        } else if (char* plain = nullptr; XFetchName(x, window, &plain) && plain) {
+            // Older clients name their window only in WM_NAME.
+            name.emplace(plain);
+            XFree(plain);
+        }
+        XWindowAttributes attributes;
+        if (name == title && XGetWindowAttributes(x, window, &attributes)
+            && attributes.map_state == IsViewable) {
+            found = window;
+            return;
         }
         Window root, parent, *children = nullptr;
         unsigned int count_children = 0;
@@ -330,6 +345,17 @@ unsigned long XSession::FocusedWindow()
     int revert = 0;
     XGetInputFocus(Connection(m_connection), &focus, &revert);
     return focus;
+}
+
+void XSession::KillServer()
+{
+    // Xlib ends the whole process when a connection it still uses breaks.
+    XCloseDisplay(Connection(m_connection));
+    m_connection = nullptr;
+    ::kill(m_server_pid, SIGKILL);
+    int status;
+    waitpid(m_server_pid, &status, 0);
+    m_server_pid = -1;
 }
 
 void XSession::Xdotool(std::vector<std::string> const& args)

@@ -33,6 +33,8 @@ public:
     std::optional<int> WaitExit(std::chrono::milliseconds timeout);
     bool Running();
     void Signal(int signal);
+    // Resident memory in KiB, from the kernel's view of the process.
+    long ResidentKiB() const;
     std::string Stdout() const;
     std::string Stderr() const;
 
@@ -74,6 +76,9 @@ public:
     void SendCloseRequest(unsigned long window);
     // The window that has the keyboard focus.
     unsigned long FocusedWindow();
+
+    // Ends the X server at once, as a crash would; our own connection is closed first.
+    void KillServer();
 
     // Runs xdotool with `args` on this display and waits for it.
     void Xdotool(std::vector<std::string> const& args);

@@ -1,0 +1,208 @@
+#include "real_window.h"
+
+#include <csignal>
+#include <random>
+
+namespace {
+
+using namespace std::chrono_literals;
+using xtest::RealWindow;
+
+TEST_F(RealWindow, EndsWhenTheXServerDies)
+{
+    Start();
+    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    x.KillServer();
+    auto const status = program->WaitExit(2s);
+    ASSERT_TRUE(status) << "still running without a display";
+    EXPECT_NE(*status, 0);
+    EXPECT_LT(*status, 128) << "ended by a signal";
+    EXPECT_NE(program->Stderr().find("X11 connection broke"), std::string::npos)
+        << program->Stderr();
+}
+
+TEST_F(RealWindow, SignalsEndItDuringTheLongStartDelay)
+{
+    for (int signal : { SIGTERM, SIGINT, SIGHUP }) {
+        SCOPED_TRACE(signal);
+        Start();
+        // The first frames are a second apart, spent busy in the delay.
+        ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+        program->Signal(signal);
+        auto const status = program->WaitExit(2s);
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_EQ(*status, 128 + signal);
+        program.reset();
+    }
+}
+
+// Keys that type characters, control characters, function and navigation keys and keypad keys.
+// Esc, Ctrl+[ (which types the Esc character) and Alt combinations (the window manager's Alt+F4
+// closes) are left out: they end the program. Characters from outside the keyboard map are typed
+// once at the end: xdotool types them by remapping a spare key, and pressed in a fast flood that
+// remapping left later pointer presses undelivered on this server.
+std::vector<std::string> const flood_keys {
+    "a",
+    "Z",
+    "1",
+    "0",
+    "plus",
+    "minus",
+    "comma",
+    "period",
+    "slash",
+    "asterisk",
+    "space",
+    "KP_Add",
+    "KP_Subtract",
+    "KP_Multiply",
+    "KP_Divide",
+    "KP_Decimal",
+    "Return",
+    "Tab",
+    "BackSpace",
+    "Delete",
+    "Left",
+    "Right",
+    "Up",
+    "Down",
+    "Home",
+    "End",
+    "F1",
+    "F5",
+    "F12",
+    "shift+a",
+    "ctrl+a",
+    "ctrl+c",
+    "ctrl+z",
+    "ctrl+plus",
+    "shift+Tab",
+    "Shift_L",
+    "Control_R",
+    "Caps_Lock",
+    "Menu",
+    "Insert",
+    "Page_Up",
+    "grave",
+    "backslash",
+    "equal",
+    "underscore",
+};
+
+TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
+{
+    Start();
+    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    PointerToTopLeft();
+    long const before = program->ResidentKiB();
+
+    std::mt19937 random(12122026);
+    auto pick = [&](int size) { return std::uniform_int_distribution<int>(0, size - 1)(random); };
+    std::string const id = std::to_string(window);
+    for (int batch = 0; batch < 10; ++batch) {
+        // 500 keys, pressed and released.
+        std::vector<std::string> keys { "key", "--delay", "0" };
+        for (int i = 0; i < 500; ++i)
+            keys.push_back(
+                flood_keys[static_cast<std::size_t>(pick(static_cast<int>(flood_keys.size())))]);
+        x.Xdotool(keys);
+        // 500 pointer moves over the window and well beyond it in every direction.
+        std::vector<std::string> moves;
+        for (int i = 0; i < 500; ++i) {
+            moves.insert(moves.end(),
+                { "mousemove", std::to_string(pick(1280)), std::to_string(pick(1024)) });
+        }
+        x.Xdotool(moves);
+        // Two turns of the wheel over the window (over the desktop, openbox would switch
+        // desktops), and a drag from inside the window to beyond its edge, where the release is
+        // no click.
+        // openbox holds the pointer on a press until it has raised the window, so each step of
+        // the drag waits a moment for the one before it to be delivered.
+        int const from_x = 100 + 80 * batch;
+        std::vector<std::vector<std::string>> const drag {
+            { "mousemove", "--window", id, std::to_string(from_x), "150" },
+            { "click", "4", "click", "5" },
+            { "mousedown", "1" },
+            { "mousemove", std::to_string(pick(2) ? 0 : 1279), std::to_string(pick(2) ? 0 : 1023) },
+            { "mousemove", std::to_string(pick(1280)), "0" },
+            { "mouseup", "1" },
+        };
+        for (auto const& step : drag) {
+            x.Xdotool(step);
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(program->Running()) << "batch " << batch;
+        std::this_thread::sleep_for(450ms); // no two drags make a double-click
+    }
+
+    // Several characters at once, from outside the keyboard map, as an input method sends them.
+    x.Xdotool({ "type", "--delay", "0", "\u00e9\u20ac\u263a\u4e2d\u00d7\u2212 abc" });
+
+    // Afterwards the rules still hold: no click happened, so mouse-stepping is off, the pointer
+    // sets the speed, "/" stops and "." steps exactly one frame.
+    PointerToTopLeft();
+    x.Xdotool({ "key", "slash" });
+    int const stopped = WaitForStandstill();
+    ASSERT_GE(stopped, 0);
+    x.Xdotool({ "key", "period" });
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }, 3s), (stopped + 1) % 18);
+    EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18);
+
+    long const after = program->ResidentKiB();
+    RecordProperty("resident_kib_before", std::to_string(before));
+    RecordProperty("resident_kib_after", std::to_string(after));
+    std::cout << "  resident memory before the flood " << before << " KiB, after " << after
+              << " KiB\n";
+    EXPECT_LT(after - before, 4096);
+    x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+TEST_F(RealWindow, SlowestPaceFromAFarCornerStillAnswersEsc)
+{
+    Start();
+    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    // Dragged to the screen's bottom-right corner, far beyond the window: the largest X × Y.
+    x.Xdotool({ "mousemove", "--window", std::to_string(window), "500", "150", "mousedown", "1",
+        "mousemove", "1279", "1023" });
+    std::this_thread::sleep_for(1500ms);
+    auto const pressed = std::chrono::steady_clock::now();
+    x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+    // The frame period there is about 31 ms; the start pace's second is long gone.
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 1s);
+}
+
+TEST_F(RealWindow, LosingAndRegainingActivationDoesNotRestart)
+{
+    Start();
+    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    PointerToTopLeft();
+    x.Xdotool({ "key", "slash" });
+    int const stopped = WaitForStandstill();
+    ASSERT_GE(stopped, 0);
+
+    // Another window takes the focus, ours is minimised and brought back.
+    xtest::Process other({ "xclock" }, x.Environment());
+    auto const clock = x.FindWindow("xclock");
+    ASSERT_TRUE(clock);
+    std::string const id = std::to_string(window);
+    for (auto const& step : std::vector<std::vector<std::string>> {
+             { "windowactivate", std::to_string(*clock) },
+             { "windowminimize", id },
+             { "windowactivate", id },
+         }) {
+        x.Xdotool(step);
+        std::this_thread::sleep_for(400ms);
+    }
+    ASSERT_EQ(x.FocusedWindow(), window);
+
+    // A second start-up would show slot 0 and run on at the start pace.
+    EXPECT_EQ(WaitForStandstill(), stopped);
+    x.Xdotool({ "key", "period" });
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }, 3s), (stopped + 1) % 18);
+    x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "frame_pictures.h"
+#include "x_session.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace xtest {
+
+inline std::string const title = std::string(36, ' ') + "Zaveth Engine" + std::string(48, ' ')
+    + "Use:  SpaceBar / * , . + - mouse" + std::string(31, ' ') + "ESC to Quit";
+
+// The frames as the program holds them, in the screen's 24-bit colour.
+inline std::array<QImage, 18> const& Frames()
+{
+    static std::array<QImage, 18> const frames = [] {
+        std::array<QImage, 18> decoded;
+        for (int slot = 0; slot < 18; ++slot)
+            decoded[static_cast<std::size_t>(slot)]
+                = FramePicture(slot + 1).convertToFormat(QImage::Format_RGB32);
+        return decoded;
+    }();
+    return frames;
+}
+
+class RealWindow : public testing::Test {
+protected:
+    // The picture area's inside: a one-pixel frame at left and top.
+    static constexpr QRect picture_inside { 1, 1, 949, 300 };
+
+    void Start()
+    {
+        program.emplace(std::vector<std::string> { ZAVETH_ENGINE }, x.Environment(),
+            std::vector<std::string> { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
+        auto const found = x.FindWindow(title);
+        ASSERT_TRUE(found) << "no window; stderr: " << program->Stderr();
+        window = *found;
+    }
+
+    // The slot whose frame the window shows pixel for pixel, or -1.
+    int ShownSlot()
+    {
+        QImage const shown = x.Grab(window, picture_inside);
+        for (int slot = 0; slot < 18; ++slot)
+            if (shown == Frames()[static_cast<std::size_t>(slot)])
+                return slot;
+        return -1;
+    }
+
+    // Waits until the window shows a frame for which `wanted` holds, and returns its slot.
+    template <typename Wanted>
+    int WaitForSlot(Wanted wanted, std::chrono::milliseconds timeout = 5s)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        int slot = -1;
+        while (std::chrono::steady_clock::now() < deadline) {
+            slot = ShownSlot();
+            if (slot >= 0 && wanted(slot))
+                return slot;
+            std::this_thread::sleep_for(20ms);
+        }
+        return -2 - slot;
+    }
+
+    // Waits until the same frame has stayed on screen for longer than the start pace's frame
+    // period of a second, in which a key typed waits for the next pump.
+    int WaitForStandstill(std::chrono::milliseconds timeout = 8s)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        int previous = -1;
+        auto since = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            int const slot = ShownSlot();
+            auto const now = std::chrono::steady_clock::now();
+            if (slot < 0 || slot != previous) {
+                previous = slot;
+                since = now;
+            } else if (now - since > 1200ms) {
+                return slot;
+            }
+        }
+        return -1;
+    }
+
+    // With the pointer at the picture's top left the delay count is 0: the loop runs as fast as
+    // it can, which keeps these tests short.
+    void PointerToTopLeft()
+    {
+        x.Xdotool({ "mousemove", "--window", std::to_string(window), "1", "1" });
+    }
+
+    void ExpectEndsWithSuccess()
+    {
+        auto const status = program->WaitExit(5s);
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_EQ(*status, 0) << program->Stderr();
+    }
+
+    XSession x;
+    std::optional<Process> program;
+    unsigned long window = 0;
+};
+
+} // namespace xtest
