@@ -153,7 +153,10 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
     RecordProperty("resident_kib_after", std::to_string(after));
     std::cout << "  resident memory before the flood " << before << " KiB, after " << after
               << " KiB\n";
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory in quarantine, so only the plain build can tell.
     EXPECT_LT(after - before, 4096);
+#endif
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
 }
