@@ -13,7 +13,7 @@ namespace frames {
 inline constexpr std::size_t file_header_size = 14;
 inline constexpr std::size_t info_header_size = 40;
 inline constexpr std::size_t palette_offset = file_header_size + info_header_size;
-inline constexpr std::size_t pixel_data_offset = palette_offset + 256 * 4;
+inline constexpr std::size_t pixel_data_offset = palette_offset + std::size_t { 256 } * 4;
 static_assert(palette_offset == 54 && pixel_data_offset == 1078);
 
 // Codes one row of 8-bit pixels in RLE8: runs of one colour as (count, colour), stretches of

@@ -104,7 +104,8 @@ void Canvas::FillPolygon(std::span<Point const> corners, std::uint8_t colour)
 {
     if (corners.size() < 3)
         return;
-    double top = corners[0].y, bottom = corners[0].y;
+    double top = corners[0].y;
+    double bottom = top;
     for (Point const& corner : corners) {
         top = std::min(top, corner.y);
         bottom = std::max(bottom, corner.y);

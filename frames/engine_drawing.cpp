@@ -175,13 +175,12 @@ namespace {
         double const side
             = std::acos((counterweight_radius - pin_radius) / Kinematics::crank_radius);
         // The counterweight fills the part of the web behind the axis, away from the pin.
-        constexpr int arc_points = 48;
-        std::array<Point, arc_points + 1> lobe;
+        std::array<Point, 49> lobe {};
         lobe[0] = axis;
-        for (int i = 0; i < arc_points; ++i) {
-            double const t = static_cast<double>(i) / (arc_points - 1);
-            lobe[static_cast<std::size_t>(i + 1)] = around(axis,
-                at.angle + side + t * (2 * std::numbers::pi - 2 * side), counterweight_radius);
+        for (std::size_t i = 1; i < lobe.size(); ++i) {
+            double const t = static_cast<double>(i - 1) / static_cast<double>(lobe.size() - 2);
+            lobe[i] = around(axis, at.angle + side + t * (2 * std::numbers::pi - 2 * side),
+                counterweight_radius);
         }
         canvas.FillPolygon(lobe, blue);
         for (double sign : { -1.0, 1.0 }) {

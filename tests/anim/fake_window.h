@@ -88,7 +88,7 @@ struct Program {
     // Runs the start-up and `passes` passes of the loop, then ends the program from the pump of
     // the last pass. `during_pass(p)` runs in the pump at the end of pass p (1-based); with p = 0
     // it runs in the last gathering pump.
-    void Run(int passes, std::function<void(int pass)> during_pass = {})
+    void Run(int passes, std::function<void(int pass)> const& during_pass = {})
     {
         window.on_pump = [&, passes, during_pass](int pump) {
             int const pass = pump - gathering_pumps;

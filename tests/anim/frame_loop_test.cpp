@@ -101,12 +101,12 @@ TEST(StartUp, ExitsWhileGatheringEndTheProgramBeforeTheLoop)
         char const* name;
         void (*act)(anim::Morvane_Zaveth&);
     };
-    for (auto [name, act] : {
-             Exit { "Esc", [](anim::Morvane_Zaveth& z) { z.KeyPress(27); } },
-             Exit { "double-click", [](anim::Morvane_Zaveth& z) { z.DblClick(); } },
-         }) {
+    auto const press_esc = [](anim::Morvane_Zaveth& z) { z.KeyPress(27); };
+    auto const double_click = [](anim::Morvane_Zaveth& z) { z.DblClick(); };
+    Exit const exits[] = { { "Esc", press_esc }, { "double-click", double_click } };
+    for (auto [name, act] : exits) {
         Program program;
-        program.window.on_pump = [&](int pump) {
+        program.window.on_pump = [&, act = act](int pump) {
             if (pump == 3)
                 act(program.zaveth);
         };

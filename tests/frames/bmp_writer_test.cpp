@@ -94,7 +94,7 @@ TEST(EncodeBmp, RoundTripsThroughOurReaderAndQts)
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> few(0, 3);
     struct Case {
-        char const* name;
+        char const* name = nullptr;
         Canvas canvas;
     };
     Case const cases[] = {

@@ -22,7 +22,7 @@ inline Rle8Result ReadRle8Strict(std::span<std::uint8_t const> data, int width, 
     Rle8Result result;
     std::vector<std::uint8_t> row;
     std::size_t at = 0;
-    auto fail = [&](std::string fault) {
+    auto fail = [&](std::string const& fault) {
         result.fault = fault + " at byte " + std::to_string(at) + ", row "
             + std::to_string(result.rows.size());
         return result;

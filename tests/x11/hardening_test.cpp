@@ -5,7 +5,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using xtest::RealWindow;
 
 TEST_F(RealWindow, EndsWhenTheXServerDies)
@@ -13,7 +12,7 @@ TEST_F(RealWindow, EndsWhenTheXServerDies)
     Start();
     ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
     x.KillServer();
-    auto const status = program->WaitExit(2s);
+    auto const status = program->WaitExit(std::chrono::seconds(2));
     ASSERT_TRUE(status) << "still running without a display";
     EXPECT_NE(*status, 0);
     EXPECT_LT(*status, 128) << "ended by a signal";
@@ -29,7 +28,7 @@ TEST_F(RealWindow, SignalsEndItDuringTheLongStartDelay)
         // The first frames are a second apart, spent busy in the delay.
         ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
         program->Signal(signal);
-        auto const status = program->WaitExit(2s);
+        auto const status = program->WaitExit(std::chrono::seconds(2));
         ASSERT_TRUE(status) << "still running";
         EXPECT_EQ(*status, 128 + signal);
         program.reset();
@@ -129,10 +128,11 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
         };
         for (auto const& step : drag) {
             x.Xdotool(step);
-            std::this_thread::sleep_for(50ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_TRUE(program->Running()) << "batch " << batch;
-        std::this_thread::sleep_for(450ms); // no two drags make a double-click
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(450)); // no two drags make a double-click
     }
 
     // Several characters at once, from outside the keyboard map, as an input method sends them.
@@ -145,7 +145,8 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
     int const stopped = WaitForStandstill();
     ASSERT_GE(stopped, 0);
     x.Xdotool({ "key", "period" });
-    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }, 3s), (stopped + 1) % 18);
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }, std::chrono::seconds(3)),
+        (stopped + 1) % 18);
     EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18);
 
     long const after = program->ResidentKiB();
@@ -168,12 +169,12 @@ TEST_F(RealWindow, SlowestPaceFromAFarCornerStillAnswersEsc)
     // Dragged to the screen's bottom-right corner, far beyond the window: the largest X × Y.
     x.Xdotool({ "mousemove", "--window", std::to_string(window), "500", "150", "mousedown", "1",
         "mousemove", "1279", "1023" });
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     auto const pressed = std::chrono::steady_clock::now();
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
     // The frame period there is about 31 ms; the start pace's second is long gone.
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
 }
 
 TEST_F(RealWindow, LosingAndRegainingActivationDoesNotRestart)
@@ -196,14 +197,15 @@ TEST_F(RealWindow, LosingAndRegainingActivationDoesNotRestart)
              { "windowactivate", id },
          }) {
         x.Xdotool(step);
-        std::this_thread::sleep_for(400ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
     ASSERT_EQ(x.FocusedWindow(), window);
 
     // A second start-up would show slot 0 and run on at the start pace.
     EXPECT_EQ(WaitForStandstill(), stopped);
     x.Xdotool({ "key", "period" });
-    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }, 3s), (stopped + 1) % 18);
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }, std::chrono::seconds(3)),
+        (stopped + 1) % 18);
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
 }

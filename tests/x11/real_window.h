@@ -51,7 +51,7 @@ protected:
 
     // Waits until the window shows a frame for which `wanted` holds, and returns its slot.
     template <typename Wanted>
-    int WaitForSlot(Wanted wanted, std::chrono::milliseconds timeout = 5s)
+    int WaitForSlot(Wanted wanted, std::chrono::milliseconds timeout = std::chrono::seconds(5))
     {
         auto const deadline = std::chrono::steady_clock::now() + timeout;
         int slot = -1;
@@ -59,26 +59,26 @@ protected:
             slot = ShownSlot();
             if (slot >= 0 && wanted(slot))
                 return slot;
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return -2 - slot;
     }
 
     // Waits until the same frame has stayed on screen for longer than the start pace's frame
     // period of a second, in which a key typed waits for the next pump.
-    int WaitForStandstill(std::chrono::milliseconds timeout = 8s)
+    int WaitForStandstill(std::chrono::milliseconds timeout = std::chrono::seconds(8))
     {
         auto const deadline = std::chrono::steady_clock::now() + timeout;
         int previous = -1;
         auto since = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             int const slot = ShownSlot();
             auto const now = std::chrono::steady_clock::now();
             if (slot < 0 || slot != previous) {
                 previous = slot;
                 since = now;
-            } else if (now - since > 1200ms) {
+            } else if (now - since > std::chrono::milliseconds(1200)) {
                 return slot;
             }
         }
@@ -94,7 +94,7 @@ protected:
 
     void ExpectEndsWithSuccess()
     {
-        auto const status = program->WaitExit(5s);
+        auto const status = program->WaitExit(std::chrono::seconds(5));
         ASSERT_TRUE(status) << "still running";
         EXPECT_EQ(*status, 0) << program->Stderr();
     }

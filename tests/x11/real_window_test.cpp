@@ -4,7 +4,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using xtest::RealWindow;
 using xtest::title;
 
@@ -43,7 +42,8 @@ TEST_F(RealWindow, RunsByItselfThenStopsAndStepsThroughEveryFrame)
     int const first = WaitForSlot([](int) { return true; });
     ASSERT_GE(first, 0) << "no frame painted";
     // The start pace is one frame a second.
-    int const next = WaitForSlot([&](int slot) { return slot == (first + 1) % 18; }, 3s);
+    int const next
+        = WaitForSlot([&](int slot) { return slot == (first + 1) % 18; }, std::chrono::seconds(3));
     ASSERT_GE(next, 0) << "the animation did not start by itself";
 
     PointerToTopLeft();
@@ -53,12 +53,14 @@ TEST_F(RealWindow, RunsByItselfThenStopsAndStepsThroughEveryFrame)
     for (int step = 1; step <= 18; ++step) {
         x.Xdotool({ "key", "period" });
         int const expected = (stopped + step) % 18;
-        EXPECT_EQ(WaitForSlot([&](int slot) { return slot == expected; }, 3s), expected)
+        EXPECT_EQ(WaitForSlot([&](int slot) { return slot == expected; }, std::chrono::seconds(3)),
+            expected)
             << "step " << step;
     }
     // Backwards with "/".
     x.Xdotool({ "key", "slash" });
-    EXPECT_EQ(WaitForSlot([&](int slot) { return slot == (stopped + 17) % 18; }, 3s),
+    EXPECT_EQ(
+        WaitForSlot([&](int slot) { return slot == (stopped + 17) % 18; }, std::chrono::seconds(3)),
         (stopped + 17) % 18);
 
     x.Xdotool({ "key", "Escape" });
@@ -136,7 +138,7 @@ TEST(NoDisplay, EndsAtOnceWithAMessage)
 {
     xtest::Process program(
         { ZAVETH_ENGINE }, {}, { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" });
-    auto const status = program.WaitExit(10s);
+    auto const status = program.WaitExit(std::chrono::seconds(10));
     ASSERT_TRUE(status);
     EXPECT_NE(*status, 0);
     EXPECT_LT(*status, 128) << "ended by a signal";

@@ -17,8 +17,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace xtest {
 
 namespace {
@@ -51,7 +49,7 @@ namespace {
         while (!done()) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
-            std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return true;
     }
@@ -67,13 +65,15 @@ namespace {
                 environment.push_back(variable);
         }
         for (auto const& [name, value] : set)
-            environment.push_back(name + "=" + value);
+            environment.push_back(std::string(name).append("=").append(value));
         std::vector<char*> envp;
+        envp.reserve(environment.size() + 1);
         for (auto& variable : environment)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
         std::vector<std::string> args = argv;
         std::vector<char*> argp;
+        argp.reserve(args.size() + 1);
         for (auto& arg : args)
             argp.push_back(arg.data());
         argp.push_back(nullptr);
@@ -106,7 +106,7 @@ Process::~Process()
 {
     if (Running()) {
         ::kill(m_pid, SIGKILL);
-        WaitExit(5s);
+        WaitExit(std::chrono::seconds(5));
     }
     std::remove(m_stdout_path.c_str());
     std::remove(m_stderr_path.c_str());
@@ -188,7 +188,7 @@ XSession::XSession(bool window_manager)
     }
     std::string number;
     pollfd readable { pipe_ends[0], POLLIN, 0 };
-    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         if (poll(&readable, 1, 100) <= 0)
             continue;
@@ -225,7 +225,7 @@ XSession::XSession(bool window_manager)
                 XFree(data);
             return found;
         },
-        10s);
+        std::chrono::seconds(10));
     if (!ready)
         throw std::runtime_error("openbox did not start");
 }
@@ -238,7 +238,8 @@ XSession::~XSession()
     if (m_server_pid > 0) {
         ::kill(m_server_pid, SIGTERM);
         int status;
-        if (!WaitFor([&] { return waitpid(m_server_pid, &status, WNOHANG) == m_server_pid; }, 5s)) {
+        if (!WaitFor([&] { return waitpid(m_server_pid, &status, WNOHANG) == m_server_pid; },
+                std::chrono::seconds(5))) {
             ::kill(m_server_pid, SIGKILL);
             waitpid(m_server_pid, &status, 0);
         }

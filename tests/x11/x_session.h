@@ -15,8 +15,6 @@
 // with the program's own names.
 namespace xtest {
 
-using namespace std::chrono_literals;
-
 class Process {
 public:
     // Starts `argv` with the current environment, changed by `set` and without `unset`; its
@@ -51,7 +49,7 @@ struct Finished {
     std::string out;
 };
 Finished Run(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
-    std::chrono::milliseconds timeout = 10s);
+    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 class XSession {
 public:
@@ -67,7 +65,7 @@ public:
 
     // The top-level client window whose title is `title`, once it is mapped.
     std::optional<unsigned long> FindWindow(
-        std::string const& title, std::chrono::milliseconds timeout = 10s);
+        std::string const& title, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // The window's inside in root coordinates.
     QRect ClientGeometry(unsigned long window);
     // The window's pixels inside `area` (window coordinates) as the server has them.
