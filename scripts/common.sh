@@ -9,7 +9,8 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgtest-dev libgmock-dev
     libx11-dev libxext-dev
-    xvfb openbox xdotool x11-utils clang-format
+    xvfb openbox xdotool x11-utils x11-apps
+    clang-format clang-tidy cppcheck valgrind
 )
 
 install_missing_packages() {

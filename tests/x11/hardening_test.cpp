@@ -210,4 +210,27 @@ TEST_F(RealWindow, LosingAndRegainingActivationDoesNotRestart)
     ExpectEndsWithSuccess();
 }
 
+// A few seconds of real use under memcheck: start-up, the loop at full speed, stop, step, run,
+// quit. Errors below our code are suppressed, each for a reason the file gives; any other error
+// makes valgrind exit with 99.
+TEST_F(RealWindow, RunsCleanUnderValgrind)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "valgrind cannot run a program built with AddressSanitizer";
+#endif
+    auto const slow = std::chrono::seconds(30);
+    Start({ "valgrind", "--quiet", "--error-exitcode=99", "--leak-check=no",
+              "--suppressions=" ZAVETH_SOURCE_DIR "/tests/valgrind.supp" },
+        slow);
+    ASSERT_GE(WaitForSlot([](int) { return true; }, slow), 0);
+    PointerToTopLeft();
+    for (char const* key : { "slash", "period", "plus", "minus" }) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        x.Xdotool({ "key", key });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess(slow);
+}
+
 } // namespace

@@ -30,11 +30,14 @@ protected:
     // The picture area's inside: a one-pixel frame at left and top.
     static constexpr QRect picture_inside { 1, 1, 949, 300 };
 
-    void Start()
+    // Starts the program, behind `wrapper` (valgrind, say) when one is given.
+    void Start(std::vector<std::string> wrapper = {},
+        std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        program.emplace(std::vector<std::string> { ZAVETH_ENGINE }, x.Environment(),
+        wrapper.emplace_back(ZAVETH_ENGINE);
+        program.emplace(wrapper, x.Environment(),
             std::vector<std::string> { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
-        auto const found = x.FindWindow(title);
+        auto const found = x.FindWindow(title, timeout);
         ASSERT_TRUE(found) << "no window; stderr: " << program->Stderr();
         window = *found;
     }
@@ -92,9 +95,9 @@ protected:
         x.Xdotool({ "mousemove", "--window", std::to_string(window), "1", "1" });
     }
 
-    void ExpectEndsWithSuccess()
+    void ExpectEndsWithSuccess(std::chrono::milliseconds timeout = std::chrono::seconds(5))
     {
-        auto const status = program->WaitExit(std::chrono::seconds(5));
+        auto const status = program->WaitExit(timeout);
         ASSERT_TRUE(status) << "still running";
         EXPECT_EQ(*status, 0) << program->Stderr();
     }
