@@ -22,7 +22,8 @@ int main(int argc, char* argv[])
 {
     qInstallMessageHandler(ReportMessage);
     QApplication application(argc, argv);
-    MainWindow window(FramePicture);
+    anim::BusyMicrosecondCounter counter;
+    MainWindow window(FramePicture, counter);
     window.ShowCentred();
     window.WaitForFirstActivation();
     window.RunAnimation();

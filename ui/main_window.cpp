@@ -17,10 +17,11 @@ const QString MainWindow::title = QString(36, u' ') + QStringLiteral("Zaveth Eng
     + QString(48, u' ') + QStringLiteral("Use:  SpaceBar / * , . + - mouse") + QString(31, u' ')
     + QStringLiteral("ESC to Quit");
 
-MainWindow::MainWindow(std::function<QImage(int j)> const& frames)
+MainWindow::MainWindow(std::function<QImage(int j)> const& frames, anim::StepCounter& counter)
     : QWidget(nullptr,
         // A title bar and nothing else: no system menu, no close, minimise or maximise button.
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_zaveth(*this, counter)
     , m_picture_area(new PictureArea(m_zaveth, this))
 {
     setObjectName(QStringLiteral("Morvane_Zaveth"));

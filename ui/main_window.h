@@ -21,8 +21,8 @@ public:
     static constexpr QSize client_size { 951, 301 };
     static const QString title;
 
-    // `frames` gives the picture of holder j, j = 1..18.
-    explicit MainWindow(std::function<QImage(int j)> const& frames);
+    // `frames` gives the picture of holder j, j = 1..18; `counter` spends the frame delay's steps.
+    MainWindow(std::function<QImage(int j)> const& frames, anim::StepCounter& counter);
 
     // Shows the window centred on the screen the pointer is on, and asks to make it active.
     void ShowCentred();
@@ -47,8 +47,7 @@ private:
     void PumpEvents() override;
     [[noreturn]] void EndProgram() override;
 
-    anim::BusyMicrosecondCounter m_counter;
-    anim::Morvane_Zaveth m_zaveth { *this, m_counter };
+    anim::Morvane_Zaveth m_zaveth;
     PictureArea* m_picture_area;
     std::array<ImageHolder*, anim::Morvane_Zaveth::frame_count> m_images {};
     bool m_activated = false;

@@ -36,7 +36,8 @@ void PictureArea::show(const anim::Picture& picture)
     if (&picture == m_shown)
         return;
     m_shown = &picture;
-    update(QRect(QPoint(frame_width, frame_width), picture.pixmap.size() / devicePixelRatioF()));
+    update(QRect(QPoint(frame_width, frame_width),
+        picture.pixmap.size() / picture.pixmap.devicePixelRatio()));
 }
 
 QPointF PictureArea::ToUserScale(QPointF position)
@@ -52,10 +53,22 @@ QRect PictureArea::VisibleRect() const
     return rect() & QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
 }
 
+// Called on every pass that shows a new frame, for the picture's rectangle only: then it copies
+// the picture and nothing else. The frame and the empty rest of the area are painted only when the
+// window system asks for them.
 void PictureArea::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    QRect const dirty = event->rect();
     QRect const inner(QPoint(frame_width, frame_width), inner_size);
+    QRect const picture_rect = m_shown
+        ? QRect(inner.topLeft(), m_shown->pixmap.size() / m_shown->pixmap.devicePixelRatio())
+        : QRect();
+    if (m_shown)
+        painter.drawPixmap(inner.topLeft(), m_shown->pixmap);
+    if (picture_rect.contains(dirty))
+        return;
+
     QRect const outer = rect();
     painter.fillRect(QRect(outer.topLeft(), QSize(outer.width(), frame_width)), frame_colour);
     painter.fillRect(QRect(outer.topLeft(), QSize(frame_width, outer.height())), frame_colour);
@@ -65,13 +78,7 @@ void PictureArea::paintEvent(QPaintEvent* event)
     painter.fillRect(
         QRect(QPoint(0, outer.bottom() + 1 - frame_width), QSize(outer.width(), frame_width)),
         frame_colour);
-
-    QRect picture_rect;
-    if (m_shown) {
-        picture_rect = QRect(inner.topLeft(), m_shown->pixmap.size() / devicePixelRatioF());
-        painter.drawPixmap(inner.topLeft(), m_shown->pixmap);
-    }
-    for (QRect const& rest : (QRegion(event->rect() & inner) - picture_rect))
+    for (QRect const& rest : (QRegion(dirty & inner) - picture_rect))
         painter.fillRect(rest, empty_colour);
 }
 

@@ -14,7 +14,7 @@ class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<MainWindow>(FramePicture);
+        window = std::make_unique<MainWindow>(FramePicture, counter);
         area = window->findChild<PictureArea*>(QStringLiteral("Picture1"));
         ASSERT_NE(area, nullptr);
     }
@@ -27,6 +27,7 @@ protected:
 
     anim::Morvane_Zaveth& z() { return window->zaveth(); }
 
+    anim::BusyMicrosecondCounter counter;
     std::unique_ptr<MainWindow> window;
     PictureArea* area = nullptr;
 };

@@ -1,0 +1,177 @@
+// The real window, the real frames and the real frame loop on the current X display, timed from
+// inside through the loop's own step counter, which is called once a pass.
+//
+//     frame_loop_bench running|stopped|verify|pace K [PASSES]
+//
+// running: the engine turns with k < 0, so no delay counts: the time of a pass is the loop's
+//          own overhead (step, show, pump).
+// stopped: the same with the engine stopped: the same picture is shown again every pass.
+// verify:  running, and after every pump the pixel that tells the frame apart from its
+//          neighbours is read back from the X server and compared with the frame of pic[l].
+// pace K:  the real busy delay with k = K; the time of a pass is the frame period.
+//
+// Prints one line: mode, passes, median and 5th/95th percentile µs per pass, wrong frames.
+
+#include "frame_pictures.h"
+#include "main_window.h"
+#include "picture_area.h"
+
+#include <QApplication>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+    std::string mode;
+    float k = -1;
+    int passes = 2000;
+};
+
+// For each slot, a pixel (inside the picture) whose colour differs from both neighbouring slots.
+struct Probe {
+    int x = 0, y = 0;
+    unsigned long rgb = 0;
+};
+
+std::vector<Probe> FindProbes()
+{
+    std::vector<QImage> frames;
+    for (int j = 1; j <= 18; ++j)
+        frames.push_back(FramePicture(j).convertToFormat(QImage::Format_RGB32));
+    std::vector<Probe> probes(18);
+    for (int slot = 0; slot < 18; ++slot) {
+        QImage const& here = frames[static_cast<std::size_t>(slot)];
+        QImage const& before = frames[static_cast<std::size_t>((slot + 17) % 18)];
+        QImage const& after = frames[static_cast<std::size_t>((slot + 1) % 18)];
+        for (int y = 0; y < 300 && probes[static_cast<std::size_t>(slot)].rgb == 0; ++y)
+            for (int x = 0; x < 949; ++x)
+                if (here.pixel(x, y) != before.pixel(x, y)
+                    && here.pixel(x, y) != after.pixel(x, y)) {
+                    probes[static_cast<std::size_t>(slot)] = { x, y, here.pixel(x, y) & 0xffffffu };
+                    break;
+                }
+    }
+    return probes;
+}
+
+class MeasuringCounter final : public anim::StepCounter {
+public:
+    explicit MeasuringCounter(Settings settings)
+        : m_settings(std::move(settings))
+    {
+        m_times.reserve(static_cast<std::size_t>(m_settings.passes + warmup + 1));
+    }
+
+    void Attach(MainWindow& window)
+    {
+        m_window = &window;
+        if (m_settings.mode == "verify") {
+            m_display = XOpenDisplay(nullptr);
+            m_probes = FindProbes();
+        }
+    }
+
+    void Count(std::uint64_t steps) override
+    {
+        auto& z = m_window->zaveth();
+        if (m_calls == 0) {
+            // The first pass counts the start value; from here on the bench sets the pace.
+            z.k = m_settings.k;
+            if (m_settings.mode == "stopped") {
+                z.n = 0;
+                z.m = 0;
+                z.mm = 0;
+            }
+        } else {
+            if (m_display)
+                CheckScreen();
+            m_busy.Count(steps);
+        }
+        m_times.push_back(Clock::now());
+        m_shown_slot = z.l;
+        if (++m_calls == m_settings.passes + warmup + 1)
+            Report();
+    }
+
+private:
+    static constexpr int warmup = 50;
+
+    // The frame shown by the previous pass has been through its pump by now.
+    void CheckScreen()
+    {
+        Probe const& probe = m_probes[static_cast<std::size_t>(m_shown_slot)];
+        QPoint const at = m_window->pictureArea().mapTo(m_window, QPoint(probe.x + 1, probe.y + 1));
+        XImage* pixel
+            = XGetImage(m_display, m_window->winId(), at.x(), at.y(), 1, 1, AllPlanes, ZPixmap);
+        if (!pixel || (XGetPixel(pixel, 0, 0) & 0xffffff) != probe.rgb)
+            ++m_wrong;
+        if (pixel)
+            XDestroyImage(pixel);
+    }
+
+    [[noreturn]] void Report()
+    {
+        std::vector<double> periods;
+        for (std::size_t i = warmup + 1; i < m_times.size(); ++i)
+            periods.push_back(
+                std::chrono::duration<double, std::micro>(m_times[i] - m_times[i - 1]).count());
+        std::sort(periods.begin(), periods.end());
+        auto const at = [&](double q) {
+            return periods[static_cast<std::size_t>(q * static_cast<double>(periods.size() - 1))];
+        };
+        std::printf("%s %g %zu %.2f %.2f %.2f %d\n", m_settings.mode.c_str(),
+            static_cast<double>(m_settings.k), periods.size(), at(0.5), at(0.05), at(0.95),
+            m_wrong);
+        std::fflush(stdout);
+        std::_Exit(EXIT_SUCCESS);
+    }
+
+    Settings m_settings;
+    MainWindow* m_window = nullptr;
+    anim::BusyMicrosecondCounter m_busy;
+    std::vector<Clock::time_point> m_times;
+    int m_calls = 0;
+    int m_shown_slot = 0;
+    int m_wrong = 0;
+    Display* m_display = nullptr;
+    std::vector<Probe> m_probes;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: frame_loop_bench running|stopped|verify|pace K [PASSES]\n");
+        return 2;
+    }
+    Settings settings;
+    settings.mode = argv[1];
+    int next = 2;
+    if (settings.mode == "pace") {
+        if (argc < 3)
+            return 2;
+        settings.k = std::strtof(argv[2], nullptr);
+        settings.passes = 20;
+        next = 3;
+    }
+    if (argc > next)
+        settings.passes = std::atoi(argv[next]);
+
+    QApplication application(argc, argv);
+    MeasuringCounter counter(settings);
+    MainWindow window(FramePicture, counter);
+    counter.Attach(window);
+    window.ShowCentred();
+    window.WaitForFirstActivation();
+    window.RunAnimation();
+}
