@@ -3,24 +3,41 @@
 #include "picture.h"
 
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 // One of the hidden holders Image1..Image18: it owns one frame picture for the life of the
 // program and is never shown, so it neither paints nor takes input.
+//
+// The picture is decoded when it is first asked for. The start-up asks for Image1's picture and
+// shows it at once, then asks for the others one at a time with a pump after each, so the first
+// frame is on screen after one decode instead of eighteen, and the window stays responsive while
+// the rest are decoded.
 class ImageHolder final : public QWidget {
     Q_OBJECT
 
 public:
-    ImageHolder(int j, QImage picture, QWidget* parent)
+    static constexpr QSize picture_size { 949, 300 };
+
+    ImageHolder(int j, std::function<QImage(int j)> const& frames, QWidget* parent)
         : QWidget(parent)
-        , m_picture(std::move(picture))
+        , m_j(j)
+        , m_frames(frames)
     {
         setObjectName(QStringLiteral("Image%1").arg(j));
-        setGeometry(0, 0, m_picture.image.width(), m_picture.image.height());
+        setGeometry(QRect(QPoint(0, 0), picture_size));
         hide();
     }
 
-    const anim::Picture& picture() const { return m_picture; }
+    const anim::Picture& picture() const
+    {
+        if (!m_picture)
+            m_picture.emplace(m_frames(m_j));
+        return *m_picture;
+    }
 
 private:
-    anim::Picture m_picture;
+    int m_j;
+    std::function<QImage(int j)> m_frames;
+    mutable std::optional<anim::Picture> m_picture;
 };

@@ -29,7 +29,7 @@ MainWindow::MainWindow(std::function<QImage(int j)> const& frames, anim::StepCou
     setWindowIcon(WindowIcon());
     setFixedSize(client_size);
     for (int j = 1; j <= anim::Morvane_Zaveth::frame_count; ++j)
-        m_images[j - 1] = new ImageHolder(j, frames(j), m_picture_area);
+        m_images[j - 1] = new ImageHolder(j, frames, m_picture_area);
     m_picture_area->setFocus();
 }
 

@@ -10,7 +10,7 @@ using xtest::RealWindow;
 TEST_F(RealWindow, EndsWhenTheXServerDies)
 {
     Start();
-    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    ASSERT_GE(WaitForLoop(), 0);
     x.KillServer();
     auto const status = program->WaitExit(std::chrono::seconds(2));
     ASSERT_TRUE(status) << "still running without a display";
@@ -26,7 +26,7 @@ TEST_F(RealWindow, SignalsEndItDuringTheLongStartDelay)
         SCOPED_TRACE(signal);
         Start();
         // The first frames are a second apart, spent busy in the delay.
-        ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+        ASSERT_GE(WaitForLoop(), 0);
         program->Signal(signal);
         auto const status = program->WaitExit(std::chrono::seconds(2));
         ASSERT_TRUE(status) << "still running";
@@ -91,7 +91,7 @@ std::vector<std::string> const flood_keys {
 TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
 {
     Start();
-    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    ASSERT_GE(WaitForLoop(), 0);
     PointerToTopLeft();
     long const before = program->ResidentKiB();
 
@@ -165,7 +165,7 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
 TEST_F(RealWindow, SlowestPaceFromAFarCornerStillAnswersEsc)
 {
     Start();
-    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    ASSERT_GE(WaitForLoop(), 0);
     // Dragged to the screen's bottom-right corner, far beyond the window: the largest X × Y.
     x.Xdotool({ "mousemove", "--window", std::to_string(window), "500", "150", "mousedown", "1",
         "mousemove", "1279", "1023" });
@@ -180,7 +180,7 @@ TEST_F(RealWindow, SlowestPaceFromAFarCornerStillAnswersEsc)
 TEST_F(RealWindow, LosingAndRegainingActivationDoesNotRestart)
 {
     Start();
-    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    ASSERT_GE(WaitForLoop(), 0);
     PointerToTopLeft();
     x.Xdotool({ "key", "slash" });
     int const stopped = WaitForStandstill();
@@ -222,7 +222,7 @@ TEST_F(RealWindow, RunsCleanUnderValgrind)
     Start({ "valgrind", "--quiet", "--error-exitcode=99", "--leak-check=no",
               "--suppressions=" ZAVETH_SOURCE_DIR "/tests/valgrind.supp" },
         slow);
-    ASSERT_GE(WaitForSlot([](int) { return true; }, slow), 0);
+    ASSERT_GE(WaitForLoop(slow), 0);
     PointerToTopLeft();
     for (char const* key : { "slash", "period", "plus", "minus" }) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));

@@ -37,9 +37,16 @@ protected:
         wrapper.emplace_back(ZAVETH_ENGINE);
         program.emplace(wrapper, x.Environment(),
             std::vector<std::string> { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
-        auto const found = x.FindWindow(title, timeout);
+        auto const found = x.FindWindow(title, timeout, program->pid());
         ASSERT_TRUE(found) << "no window; stderr: " << program->Stderr();
         window = *found;
+        // Keys go to the focused window, as a user's do: type nothing before the window manager
+        // has given it the focus. (Until then a screenshot may still show what an earlier window
+        // left on the screen.)
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        while (x.FocusedWindow() != window && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(x.FocusedWindow(), window) << "never focused";
     }
 
     // The slot whose frame the window shows pixel for pixel, or -1.
@@ -67,6 +74,13 @@ protected:
         return -2 - slot;
     }
 
+    // Waits until the frame loop runs: its first pass shows slot 1. Input that arrives before,
+    // while the start-up gathers the pictures, is overwritten by the start values, as it should be.
+    int WaitForLoop(std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        return WaitForSlot([](int slot) { return slot == 1; }, timeout);
+    }
+
     // Waits until the same frame has stayed on screen for longer than the start pace's frame
     // period of a second, in which a key typed waits for the next pump.
     int WaitForStandstill(std::chrono::milliseconds timeout = std::chrono::seconds(8))
@@ -92,7 +106,9 @@ protected:
     // it can, which keeps these tests short.
     void PointerToTopLeft()
     {
-        x.Xdotool({ "mousemove", "--window", std::to_string(window), "1", "1" });
+        // From one pixel away, so that there is a move even when the pointer is there already.
+        x.Xdotool({ "mousemove", "--window", std::to_string(window), "2", "2", "mousemove",
+            "--window", std::to_string(window), "1", "1" });
     }
 
     void ExpectEndsWithSuccess(std::chrono::milliseconds timeout = std::chrono::seconds(5))

@@ -70,7 +70,7 @@ TEST_F(RealWindow, RunsByItselfThenStopsAndStepsThroughEveryFrame)
 TEST_F(RealWindow, RunsBackwardsAndForwardsOnKeys)
 {
     Start();
-    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    ASSERT_GE(WaitForLoop(), 0);
     PointerToTopLeft();
     x.Xdotool({ "key", "slash" });
     int const stopped = WaitForStandstill();
@@ -92,7 +92,7 @@ TEST_F(RealWindow, RunsBackwardsAndForwardsOnKeys)
 TEST_F(RealWindow, DoubleClickEndsIt)
 {
     Start();
-    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    ASSERT_GE(WaitForLoop(), 0);
     x.Xdotool({ "mousemove", "--window", std::to_string(window), "400", "150" });
     x.Xdotool({ "click", "--repeat", "2", "--delay", "60", "1" });
     ExpectEndsWithSuccess();
@@ -101,7 +101,7 @@ TEST_F(RealWindow, DoubleClickEndsIt)
 TEST_F(RealWindow, CloseRequestEndsIt)
 {
     Start();
-    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    ASSERT_GE(WaitForLoop(), 0);
     x.SendCloseRequest(window);
     ExpectEndsWithSuccess();
 }
@@ -109,7 +109,7 @@ TEST_F(RealWindow, CloseRequestEndsIt)
 TEST_F(RealWindow, AltF4ThroughTheWindowManagerEndsIt)
 {
     Start();
-    ASSERT_GE(WaitForSlot([](int) { return true; }), 0);
+    ASSERT_GE(WaitForLoop(), 0);
     x.Xdotool({ "key", "alt+F4" });
     ExpectEndsWithSuccess();
 }
@@ -122,7 +122,7 @@ TEST_P(StartReliability, TenStartsInARow)
     for (int start = 1; start <= 10; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         Start();
-        ASSERT_GE(WaitForSlot([](int) { return true; }), 0) << "no frame painted";
+        ASSERT_GE(WaitForLoop(), 0) << "no frame painted";
         PointerToTopLeft();
         x.Xdotool({ "key", "slash" });
         ASSERT_GE(WaitForStandstill(), 0) << "did not stop";

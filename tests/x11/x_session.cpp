@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -49,7 +50,7 @@ namespace {
         while (!done()) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
     }
@@ -123,8 +124,10 @@ bool Process::Running()
     if (m_status)
         return false;
     int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) != m_pid)
+    rusage usage {};
+    if (wait4(m_pid, &status, WNOHANG, &usage) != m_pid)
         return true;
+    m_peak_resident_kib = usage.ru_maxrss;
     m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return false;
 }
@@ -203,6 +206,9 @@ XSession::XSession(bool window_manager)
         throw std::runtime_error("Xvfb did not start");
     m_display_name = ":" + number.substr(0, number.find('\n'));
 
+    // Windows come and go while we look at them; a request about one that has just gone is no
+    // fault of ours, and Xlib's default handler would end the whole process for it.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     m_connection = XOpenDisplay(m_display_name.c_str());
     if (!m_connection)
         throw std::runtime_error("cannot connect to " + m_display_name);
@@ -252,9 +258,28 @@ std::map<std::string, std::string> XSession::Environment() const
 }
 
 std::optional<unsigned long> XSession::FindWindow(
-    std::string const& title, std::chrono::milliseconds timeout)
+    std::string const& title, std::chrono::milliseconds timeout, pid_t pid)
 {
     ::Display* x = Connection(m_connection);
+    Atom const net_wm_pid = XInternAtom(x, "_NET_WM_PID", False);
+    auto const owned = [&](Window window) {
+        if (pid == 0)
+            return true;
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        bool mine = false;
+        if (XGetWindowProperty(x, window, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format,
+                &count, &after, &data)
+                == Success
+            && data) {
+            mine = count == 1
+                && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+            XFree(data);
+        }
+        return mine;
+    };
     Atom const net_wm_name = XInternAtom(x, "_NET_WM_NAME", False);
     Atom const utf8 = XInternAtom(x, "UTF8_STRING", False);
     std::optional<unsigned long> found;
@@ -277,7 +302,7 @@ std::optional<unsigned long> XSession::FindWindow(
         }
         XWindowAttributes attributes;
         if (name == title && XGetWindowAttributes(x, window, &attributes)
-            && attributes.map_state == IsViewable) {
+            && attributes.map_state == IsViewable && owned(window)) {
             found = window;
             return;
         }

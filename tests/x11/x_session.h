@@ -33,12 +33,15 @@ public:
     void Signal(int signal);
     // Resident memory in KiB, from the kernel's view of the process.
     long ResidentKiB() const;
+    // The most memory it held resident, in KiB, once it has ended.
+    long PeakResidentKiB() const { return m_peak_resident_kib; }
     std::string Stdout() const;
     std::string Stderr() const;
 
 private:
     pid_t m_pid = -1;
     std::optional<int> m_status;
+    long m_peak_resident_kib = -1;
     std::string m_stdout_path;
     std::string m_stderr_path;
 };
@@ -63,9 +66,10 @@ public:
     std::string display() const { return m_display_name; }
     std::map<std::string, std::string> Environment() const;
 
-    // The top-level client window whose title is `title`, once it is mapped.
-    std::optional<unsigned long> FindWindow(
-        std::string const& title, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The top-level client window whose title is `title`, once it is mapped; with `pid`, only one
+    // of that process (a window of a program that has just ended can outlive it briefly).
+    std::optional<unsigned long> FindWindow(std::string const& title,
+        std::chrono::milliseconds timeout = std::chrono::seconds(10), pid_t pid = 0);
     // The window's inside in root coordinates.
     QRect ClientGeometry(unsigned long window);
     // The window's pixels inside `area` (window coordinates) as the server has them.

@@ -1,0 +1,89 @@
+// Start-up against a minimal Qt window: for each program, the time from starting it to its first
+// picture on screen, as seen by polling the X server, and the peak resident memory of the run.
+//
+//     startup_bench ZAVETH_ENGINE MINIMAL_WINDOW [RUNS]
+//
+// Runs on its own private Xvfb with openbox. Prints one line per program: name, runs, median
+// milliseconds to the first picture, median peak resident KiB.
+
+#include "frame_pictures.h"
+#include "x_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Target {
+    std::string name;
+    std::string path;
+    std::string title;
+    QPoint probe; // window coordinates
+    QRgb colour;
+};
+
+template <typename T>
+T Median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: startup_bench ZAVETH_ENGINE MINIMAL_WINDOW [RUNS]\n");
+        return 2;
+    }
+    int const runs = argc > 3 ? std::atoi(argv[3]) : 7;
+    // The first frame's crank pin, a blue pixel, one pixel in from the picture area's frame.
+    QImage const first = FramePicture(1);
+    QPoint const pin(519, 159);
+    std::vector<Target> const targets {
+        { "zaveth-engine", argv[1],
+            std::string(36, ' ') + "Zaveth Engine" + std::string(48, ' ')
+                + "Use:  SpaceBar / * , . + - mouse" + std::string(31, ' ') + "ESC to Quit",
+            pin + QPoint(1, 1), first.pixel(pin) | 0xff000000u },
+        { "minimal Qt window", argv[2], "zaveth-minimal", pin, qRgb(255, 0, 0) },
+    };
+
+    xtest::XSession x;
+    for (Target const& target : targets) {
+        std::vector<double> milliseconds;
+        std::vector<long> peaks;
+        for (int run = 0; run < runs; ++run) {
+            auto const start = std::chrono::steady_clock::now();
+            xtest::Process program({ target.path }, x.Environment(), { "QT_QPA_PLATFORM" });
+            auto const window = x.FindWindow(target.title, std::chrono::seconds(10), program.pid());
+            if (!window) {
+                std::fprintf(stderr, "%s: no window\n", target.name.c_str());
+                return 1;
+            }
+            auto const deadline = start + std::chrono::seconds(10);
+            while (x.Grab(*window, QRect(target.probe, QSize(1, 1))).pixel(0, 0) != target.colour) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    std::fprintf(stderr, "%s: no picture\n", target.name.c_str());
+                    return 1;
+                }
+            }
+            milliseconds.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+            // Let it settle into its loop before taking its peak.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            program.Signal(SIGTERM);
+            program.WaitExit(std::chrono::seconds(5));
+            peaks.push_back(program.PeakResidentKiB());
+        }
+        std::printf(
+            "%s|%d|%.1f|%ld\n", target.name.c_str(), runs, Median(milliseconds), Median(peaks));
+    }
+}
