@@ -21,6 +21,10 @@ void ReportMessage(QtMsgType type, QMessageLogContext const&, QString const& mes
 int main(int argc, char* argv[])
 {
     qInstallMessageHandler(ReportMessage);
+    // The frames are 256-colour pixel drawings: on a high-density screen they are scaled by a
+    // whole factor, each pixel a square block, never by a fraction that would smear them.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication application(argc, argv);
     anim::BusyMicrosecondCounter counter;
     MainWindow window(FramePicture, counter);

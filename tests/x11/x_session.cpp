@@ -166,14 +166,14 @@ Finished Run(std::vector<std::string> const& argv, std::map<std::string, std::st
     return { *status, process.Stdout() };
 }
 
-XSession::XSession(bool window_manager)
+XSession::XSession(bool window_manager, QSize screen)
 {
     // Xvfb picks a free display itself and writes its number to the descriptor we give it.
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     std::string const size
-        = std::to_string(screen_size.width()) + "x" + std::to_string(screen_size.height()) + "x24";
+        = std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x24";
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -371,6 +371,15 @@ unsigned long XSession::FocusedWindow()
     int revert = 0;
     XGetInputFocus(Connection(m_connection), &focus, &revert);
     return focus;
+}
+
+void XSession::SetResources(std::string const& resources)
+{
+    ::Display* x = Connection(m_connection);
+    XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+        reinterpret_cast<unsigned char const*>(resources.data()),
+        static_cast<int>(resources.size()));
+    XSync(x, False);
 }
 
 void XSession::KillServer()

@@ -58,7 +58,7 @@ class XSession {
 public:
     static constexpr QSize screen_size { 1280, 1024 };
 
-    explicit XSession(bool window_manager = true);
+    explicit XSession(bool window_manager = true, QSize screen = screen_size);
     ~XSession();
     XSession(XSession const&) = delete;
     XSession& operator=(XSession const&) = delete;
@@ -78,6 +78,10 @@ public:
     void SendCloseRequest(unsigned long window);
     // The window that has the keyboard focus.
     unsigned long FocusedWindow();
+
+    // Sets the X resources that desktops publish for their clients (as xrdb does), such as
+    // "Xft.dpi:\t192\n".
+    void SetResources(std::string const& resources);
 
     // Ends the X server at once, as a crash would; our own connection is closed first.
     void KillServer();

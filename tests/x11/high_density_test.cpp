@@ -1,0 +1,49 @@
+#include "real_window.h"
+
+namespace {
+
+// Under a scale factor of 2, given outright or from a screen of 168 dpi (1.75 times the usual 96,
+// which the program rounds to 2), the window is twice the size and every pixel of the picture is
+// a 2 × 2 block: no smoothing, no fractions.
+struct Density {
+    char const* name;
+    char const* scale_factor; // QT_SCALE_FACTOR, or nothing
+    char const* resources; // what the desktop publishes, as xrdb would
+};
+
+class HighDensity : public testing::TestWithParam<Density> { };
+
+TEST_P(HighDensity, WindowDoublesAndPictureStaysCrisp)
+{
+    xtest::XSession x(true, { 2400, 1000 });
+    x.SetResources(GetParam().resources);
+    auto environment = x.Environment();
+    if (GetParam().scale_factor)
+        environment["QT_SCALE_FACTOR"] = GetParam().scale_factor;
+    xtest::Process program({ ZAVETH_ENGINE }, environment, { "QT_QPA_PLATFORM" });
+    auto const window = x.FindWindow(xtest::title, std::chrono::seconds(10), program.pid());
+    ASSERT_TRUE(window) << program.Stderr();
+    EXPECT_EQ(x.ClientGeometry(*window).size(), QSize(1902, 602));
+
+    // The first pass shows slot 1, inside a frame two device pixels wide.
+    QImage const expected
+        = xtest::Frames()[1].scaled(1898, 600, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QRect const inside(2, 2, 1898, 600);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QImage shown;
+    do {
+        shown = x.Grab(*window, inside);
+    } while (shown != expected && std::chrono::steady_clock::now() < deadline);
+    EXPECT_TRUE(shown == expected) << "slot 1 not shown pixel-doubled";
+    x.Xdotool({ "key", "Escape" });
+    auto const status = program.WaitExit(std::chrono::seconds(5));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScaleFactors, HighDensity,
+    testing::Values(
+        Density { "Two", "2", "" }, Density { "ScreenOf168Dpi", nullptr, "Xft.dpi:\t168\n" }),
+    [](auto const& row) { return std::string(row.param.name); });
+
+} // namespace
