@@ -11,6 +11,7 @@ packages=(
     libx11-dev libxext-dev
     xvfb openbox xdotool x11-utils x11-apps
     clang-format clang-tidy cppcheck valgrind
+    dpkg-dev desktop-file-utils file
 )
 
 install_missing_packages() {
