@@ -52,6 +52,9 @@ void MainWindow::ShowCentred()
 // dispatcher intermittently stops receiving X events, and the window then never paints.
 void MainWindow::WaitForFirstActivation()
 {
+    // The first picture is decoded while the window manager maps and activates the window, so
+    // that the start-up can show it at once.
+    m_images[0]->picture();
     while (!m_activated) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         // Without a window manager nothing activates a window that did not ask for it.
