@@ -77,20 +77,30 @@ namespace {
         return { MirrorFixed(area.right), area.top, MirrorFixed(area.left), area.bottom };
     }
 
+    // Visits every pixel of a shape given by `inside`, telling whether it lies on the shape's edge
+    // (a neighbour outside it).
+    template <typename Inside, typename Visit>
+    void ForEachPixel(Span2D bounds, Inside inside, Visit visit)
+    {
+        for (int y = bounds.top; y <= bounds.bottom; ++y) {
+            for (int x = bounds.left; x <= bounds.right; ++x) {
+                if (!inside(x, y))
+                    continue;
+                bool const edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1)
+                    || !inside(x, y + 1);
+                visit(x, y, edge);
+            }
+        }
+    }
+
     // A wall in section: its outline, and inside it a 45° hatch.
     template <typename InWall>
     void DrawWall(Canvas& canvas, Span2D bounds, InWall in_wall)
     {
-        for (int y = bounds.top; y <= bounds.bottom; ++y) {
-            for (int x = bounds.left; x <= bounds.right; ++x) {
-                if (!in_wall(x, y))
-                    continue;
-                bool const edge = !in_wall(x - 1, y) || !in_wall(x + 1, y) || !in_wall(x, y - 1)
-                    || !in_wall(x, y + 1);
-                if (edge || (x + y) % 5 == 0)
-                    canvas.Set(x, y, bright_green);
-            }
-        }
+        ForEachPixel(bounds, in_wall, [&](int x, int y, bool edge) {
+            if (edge || (x + y) % 5 == 0)
+                canvas.Set(x, y, bright_green);
+        });
     }
 
     void DrawCylinder(Canvas& canvas, Span2D outer, bool end_wall_at_left,
@@ -138,17 +148,10 @@ namespace {
                 return y >= 106 && y <= 212;
             return true;
         };
-        for (int y = block.top; y <= block.bottom; ++y) {
-            for (int x = block.left; x <= block.right; ++x) {
-                if (!in_block(x, y))
-                    continue;
-                bool const rim = !in_block(x - 1, y) || !in_block(x + 1, y) || !in_block(x, y - 1)
-                    || !in_block(x, y + 1);
-                // The rim is dithered in four olive shades, which reads as a bevelled edge.
-                canvas.Set(
-                    x, y, rim ? olive[static_cast<std::size_t>((x + 2 * y) % 4)] : dark_green);
-            }
-        }
+        // The rim is dithered in four olive shades, which reads as a bevelled edge.
+        ForEachPixel(block, in_block, [&](int x, int y, bool rim) {
+            canvas.Set(x, y, rim ? olive[static_cast<std::size_t>((x + 2 * y) % 4)] : dark_green);
+        });
     }
 
     void DrawFixedParts(Canvas& canvas)

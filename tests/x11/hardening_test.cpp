@@ -179,11 +179,7 @@ TEST_F(RealWindow, SlowestPaceFromAFarCornerStillAnswersEsc)
 
 TEST_F(RealWindow, LosingAndRegainingActivationDoesNotRestart)
 {
-    Start();
-    ASSERT_GE(WaitForLoop(), 0);
-    PointerToTopLeft();
-    x.Xdotool({ "key", "slash" });
-    int const stopped = WaitForStandstill();
+    int const stopped = StartAndStop();
     ASSERT_GE(stopped, 0);
 
     // Another window takes the focus, ours is minimised and brought back.

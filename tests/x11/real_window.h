@@ -74,6 +74,18 @@ protected:
         return -2 - slot;
     }
 
+    // Starts the program, lets the loop run at full speed and stops it with "/". Returns the slot
+    // it stands on, or a negative number if it never got there.
+    int StartAndStop()
+    {
+        Start();
+        if (HasFatalFailure() || WaitForLoop() < 0)
+            return -1;
+        PointerToTopLeft();
+        x.Xdotool({ "key", "slash" });
+        return WaitForStandstill();
+    }
+
     // Waits until the frame loop runs: its first pass shows slot 1. Input that arrives before,
     // while the start-up gathers the pictures, is overwritten by the start values, as it should be.
     int WaitForLoop(std::chrono::milliseconds timeout = std::chrono::seconds(5))

@@ -69,11 +69,7 @@ TEST_F(RealWindow, RunsByItselfThenStopsAndStepsThroughEveryFrame)
 
 TEST_F(RealWindow, RunsBackwardsAndForwardsOnKeys)
 {
-    Start();
-    ASSERT_GE(WaitForLoop(), 0);
-    PointerToTopLeft();
-    x.Xdotool({ "key", "slash" });
-    int const stopped = WaitForStandstill();
+    int const stopped = StartAndStop();
     ASSERT_GE(stopped, 0);
     // Running forwards: the slots seen climb; backwards: they fall. Compared modulo 18 by the
     // direction of the shortest way round.
@@ -121,11 +117,7 @@ TEST_P(StartReliability, TenStartsInARow)
 {
     for (int start = 1; start <= 10; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
-        Start();
-        ASSERT_GE(WaitForLoop(), 0) << "no frame painted";
-        PointerToTopLeft();
-        x.Xdotool({ "key", "slash" });
-        ASSERT_GE(WaitForStandstill(), 0) << "did not stop";
+        ASSERT_GE(StartAndStop(), 0) << "no frame painted, or did not stop";
         x.Xdotool({ "key", "Escape" });
         ExpectEndsWithSuccess();
         program.reset();
