@@ -68,7 +68,7 @@ public:
     explicit MeasuringCounter(Settings settings)
         : m_settings(std::move(settings))
     {
-        m_times.reserve(static_cast<std::size_t>(m_settings.passes + warmup + 1));
+        m_times.reserve(static_cast<std::size_t>(m_settings.passes) + warmup + 1);
     }
 
     void Attach(MainWindow& window)

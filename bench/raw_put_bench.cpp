@@ -53,7 +53,8 @@ int main(int argc, char* argv[])
         segment.readOnly = False;
         XShmAttach(display, &segment);
         for (int y = 0; y < 300; ++y)
-            std::memcpy(image->data + y * image->bytes_per_line, frame.constScanLine(y), 949 * 4);
+            std::memcpy(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
+                frame.constScanLine(y), std::size_t { 949 } * 4);
         images[static_cast<std::size_t>(slot)] = image;
     }
     XSync(display, False);

@@ -216,7 +216,7 @@ TEST_F(RealWindow, RunsCleanUnderValgrind)
 #endif
     auto const slow = std::chrono::seconds(30);
     Start({ "valgrind", "--quiet", "--error-exitcode=99", "--leak-check=no",
-              "--suppressions=" ZAVETH_SOURCE_DIR "/tests/valgrind.supp" },
+              std::string("--suppressions=") + ZAVETH_SOURCE_DIR + "/tests/valgrind.supp" },
         slow);
     ASSERT_GE(WaitForLoop(slow), 0);
     PointerToTopLeft();
