@@ -42,14 +42,6 @@ void Canvas::FillRect(Span2D area, std::uint8_t colour)
             Set(x, y, colour);
 }
 
-void Canvas::OutlineRect(Span2D area, std::uint8_t colour)
-{
-    FillRect({ area.left, area.top, area.right, area.top }, colour);
-    FillRect({ area.left, area.bottom, area.right, area.bottom }, colour);
-    FillRect({ area.left, area.top, area.left, area.bottom }, colour);
-    FillRect({ area.right, area.top, area.right, area.bottom }, colour);
-}
-
 Span2D Canvas::Bounds(double left, double top, double right, double bottom) const
 {
     return { std::max(static_cast<int>(std::floor(left)), m_clip.left),

@@ -33,7 +33,6 @@ public:
 
     void Set(int x, int y, std::uint8_t colour);
     void FillRect(Span2D area, std::uint8_t colour);
-    void OutlineRect(Span2D area, std::uint8_t colour);
     void FillDisc(Point centre, double radius, std::uint8_t colour);
     // Pixels whose centre lies at a distance from inner to outer radius from the centre.
     void FillRing(Point centre, double inner, double outer, std::uint8_t colour);

@@ -63,7 +63,6 @@ public:
     XSession(XSession const&) = delete;
     XSession& operator=(XSession const&) = delete;
 
-    std::string display() const { return m_display_name; }
     std::map<std::string, std::string> Environment() const;
 
     // The top-level client window whose title is `title`, once it is mapped; with `pid`, only one
