@@ -1,5 +1,6 @@
 #include "fake_window.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -54,6 +55,27 @@ TEST(KeyPress, CharactersAsCommands)
         EXPECT_EQ(z.mm, 0);
         EXPECT_EQ(z.k, 0.0f);
         EXPECT_EQ(z.nm, 0);
+    }
+}
+
+// Every 16-bit code: only the seven command characters change n, and nothing else changes.
+TEST(KeyPress, EveryOtherCodeDoesNothing)
+{
+    for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
+        if (code == 27)
+            continue;
+        Program program;
+        auto& z = program.zaveth;
+        z.n = untouched;
+        z.KeyPress(static_cast<std::uint16_t>(code));
+        bool const command = code == u'-' || code == u'+' || code == u',' || code == u'/'
+            || code == u'*' || code == u' ' || code == u'.';
+        ASSERT_EQ(z.n != untouched, command) << "code " << code;
+        ASSERT_EQ((std::array { z.l, z.m, z.mm, z.nm, z.n1, z.m1, z.mm1 }),
+            (std::array<std::int16_t, 7> {}))
+            << "code " << code;
+        ASSERT_EQ(z.k, 0.0f);
+        ASSERT_TRUE(program.window.log.empty()) << "code " << code;
     }
 }
 

@@ -47,8 +47,23 @@ TEST(EngineFrames, AreWellFormedBitmapsOfTheFixedPalette)
         SCOPED_TRACE(slot);
         auto const bmp = EmbeddedFrame(slot + 1);
         ASSERT_GT(bmp.size(), 1078u);
-        EXPECT_EQ(bmp[10] | bmp[11] << 8, 1078); // pixel data offset
-        EXPECT_EQ(bmp[30], 1); // RLE8
+        auto const u32 = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16)
+                | static_cast<std::uint32_t>(bmp[at + 3]) << 24;
+        };
+        EXPECT_EQ(bmp[0], 'B');
+        EXPECT_EQ(bmp[1], 'M');
+        EXPECT_EQ(u32(2), bmp.size()); // file size
+        EXPECT_EQ(u32(10), 1078u); // pixel data offset
+        EXPECT_EQ(u32(14), 40u); // information header
+        EXPECT_EQ(u32(18), 949u);
+        EXPECT_EQ(u32(22), 300u); // positive height: bottom-up rows
+        EXPECT_EQ(bmp[26] | bmp[27] << 8, 1); // planes
+        EXPECT_EQ(bmp[28] | bmp[29] << 8, 8); // bits per pixel
+        EXPECT_EQ(u32(30), 1u); // RLE8
+        EXPECT_EQ(u32(34), bmp.size() - 1078); // image size
+        EXPECT_EQ(u32(38), 0u); // resolution
+        EXPECT_EQ(u32(42), 0u);
         auto const decoded = frames_test::ReadRle8Strict(bmp.subspan(1078), 949, 300);
         EXPECT_EQ(decoded.fault, "");
 
