@@ -4,7 +4,6 @@ namespace anim {
 
 namespace {
 
-    constexpr std::uint16_t escape = 27;
     // The delay count of mouse-stepping mode, and how strongly the pointer's X × Y sets the delay.
     constexpr float mouse_stepping_delay = 10000;
     constexpr double speed_factor = 70;

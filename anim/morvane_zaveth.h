@@ -17,6 +17,8 @@ namespace anim {
 class Morvane_Zaveth {
 public:
     static constexpr int frame_count = 18;
+    // The character code of Esc, which ends the program.
+    static constexpr std::uint16_t escape = 27;
 
     Morvane_Zaveth(Window& window, StepCounter& counter)
         : m_window(window)

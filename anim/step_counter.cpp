@@ -14,8 +14,8 @@ std::uint64_t DelaySteps(float k)
     constexpr float first_unrepresentable = 18446744073709551616.0f;
     if (k >= first_unrepresentable)
         return std::numeric_limits<std::uint64_t>::max();
-    auto const whole = static_cast<std::uint64_t>(std::floor(k));
-    return whole == std::numeric_limits<std::uint64_t>::max() ? whole : whole + 1;
+    // The largest float below 2^64 is 2^64 - 2^40, so adding the one step cannot overflow.
+    return static_cast<std::uint64_t>(std::floor(k)) + 1;
 }
 
 void BusyMicrosecondCounter::Count(std::uint64_t steps)

@@ -7,6 +7,7 @@
 // milliseconds to the first picture, median peak resident KiB.
 
 #include "frame_pictures.h"
+#include "main_window.h"
 #include "x_session.h"
 
 #include <algorithm>
@@ -48,10 +49,8 @@ int main(int argc, char* argv[])
     QImage const first = FramePicture(1);
     QPoint const pin(519, 159);
     std::vector<Target> const targets {
-        { "zaveth-engine", argv[1],
-            std::string(36, ' ') + "Zaveth Engine" + std::string(48, ' ')
-                + "Use:  SpaceBar / * , . + - mouse" + std::string(31, ' ') + "ESC to Quit",
-            pin + QPoint(1, 1), first.pixel(pin) | 0xff000000u },
+        { "zaveth-engine", argv[1], MainWindow::title.toStdString(), pin + QPoint(1, 1),
+            first.pixel(pin) | 0xff000000u },
         { "minimal Qt window", argv[2], "zaveth-minimal", pin, qRgb(255, 0, 0) },
     };
 

@@ -35,3 +35,26 @@ configure_and_build() {
     cmake -S "$root" -B "$build" -G Ninja "$@"
     cmake --build "$build"
 }
+
+# Starts a private Xvfb of the given screen size with openbox on it, points DISPLAY at it, and
+# ends both when the calling script exits. Processes added to private_pids end with them; a
+# folder in private_workdir is removed.
+private_pids=()
+private_workdir=$(mktemp -d)
+stop_private_display() {
+    kill "${private_pids[@]}" 2>/dev/null || true
+    rm -rf "$private_workdir"
+}
+start_private_display() {
+    trap stop_private_display EXIT
+    exec 5>"$private_workdir/display"
+    Xvfb -displayfd 5 -screen 0 "$1" -nolisten tcp 2>/dev/null &
+    private_pids+=($!)
+    for _ in $(seq 100); do [ -s "$private_workdir/display" ] && break; sleep 0.05; done
+    exec 5>&-
+    export DISPLAY=":$(cat "$private_workdir/display")"
+    unset QT_QPA_PLATFORM
+    openbox --sm-disable 2>/dev/null &
+    private_pids+=($!)
+    sleep 1
+}

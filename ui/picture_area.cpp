@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint16_t escape = 27;
 const QColor frame_colour(64, 64, 64);
 const QColor empty_colour(Qt::white);
 
@@ -36,8 +35,13 @@ void PictureArea::show(const anim::Picture& picture)
     if (&picture == m_shown)
         return;
     m_shown = &picture;
-    update(QRect(QPoint(frame_width, frame_width),
-        picture.pixmap.size() / picture.pixmap.devicePixelRatio()));
+    update(PictureRect(picture));
+}
+
+QRect PictureArea::PictureRect(const anim::Picture& picture)
+{
+    return { QPoint(frame_width, frame_width),
+        picture.pixmap.size() / picture.pixmap.devicePixelRatio() };
 }
 
 QPointF PictureArea::ToUserScale(QPointF position)
@@ -61,11 +65,9 @@ void PictureArea::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     QRect const dirty = event->rect();
     QRect const inner(QPoint(frame_width, frame_width), inner_size);
-    QRect const picture_rect = m_shown
-        ? QRect(inner.topLeft(), m_shown->pixmap.size() / m_shown->pixmap.devicePixelRatio())
-        : QRect();
+    QRect const picture_rect = m_shown ? PictureRect(*m_shown) : QRect();
     if (m_shown)
-        painter.drawPixmap(inner.topLeft(), m_shown->pixmap);
+        painter.drawPixmap(picture_rect.topLeft(), m_shown->pixmap);
     if (picture_rect.contains(dirty))
         return;
 
@@ -87,7 +89,7 @@ void PictureArea::keyPressEvent(QKeyEvent* event)
     QString const text = event->text();
     // Some platforms give Esc no text; the animation still needs its character.
     if (text.isEmpty() && event->key() == Qt::Key_Escape) {
-        m_zaveth.KeyPress(escape);
+        m_zaveth.KeyPress(anim::Morvane_Zaveth::escape);
         return;
     }
     // A key, or an input method, can produce several characters at once: each is one key press.

@@ -43,6 +43,8 @@ protected:
 
 private:
     QRect VisibleRect() const;
+    // Where a picture goes: unscaled, at the inner top-left corner.
+    static QRect PictureRect(const anim::Picture& picture);
 
     anim::Morvane_Zaveth& m_zaveth;
     const anim::Picture* m_shown = nullptr;
