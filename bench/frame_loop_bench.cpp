@@ -6,8 +6,8 @@
 // running: the engine turns with k < 0, so no delay counts: the time of a pass is the loop's
 //          own overhead (step, show, pump).
 // stopped: the same with the engine stopped: the same picture is shown again every pass.
-// verify:  running, and after every pump the pixel that tells the frame apart from its
-//          neighbours is read back from the X server and compared with the frame of pic[l].
+// verify:  running, and on every pass the pixel that tells the frame apart from its neighbours
+//          is read back from the X server and compared with the frame last put on screen.
 // pace K:  the real busy delay with k = K; the time of a pass is the frame period.
 //
 // Prints one line: mode, passes, median and 5th/95th percentile µs per pass, wrong frames.
@@ -93,7 +93,7 @@ public:
             }
         } else {
             if (m_display)
-                CheckScreen();
+                CheckScreen(m_window->pictureArea().ShowsFromServer() ? z.l : m_shown_slot);
             m_busy.Count(steps);
         }
         m_times.push_back(Clock::now());
@@ -105,10 +105,12 @@ public:
 private:
     static constexpr int warmup = 50;
 
-    // The frame shown by the previous pass has been through its pump by now.
-    void CheckScreen()
+    // Checks that the screen shows the frame of `slot`: the one the window has put on screen last.
+    // Shown by the server's copy, this pass's frame is on screen before the delay begins; painted
+    // by Qt, it is the previous pass's frame, painted in that pass's pump.
+    void CheckScreen(int slot)
     {
-        Probe const& probe = m_probes[static_cast<std::size_t>(m_shown_slot)];
+        Probe const& probe = m_probes[static_cast<std::size_t>(slot)];
         QPoint const at = m_window->pictureArea().mapTo(m_window, QPoint(probe.x + 1, probe.y + 1));
         XImage* pixel
             = XGetImage(m_display, m_window->winId(), at.x(), at.y(), 1, 1, AllPlanes, ZPixmap);

@@ -29,7 +29,7 @@ public:
         hide();
     }
 
-    const anim::Picture& picture() const
+    anim::Picture& picture()
     {
         if (!m_picture)
             m_picture.emplace(m_frames(m_j));
@@ -39,5 +39,5 @@ public:
 private:
     int m_j;
     std::function<QImage(int j)> m_frames;
-    mutable std::optional<anim::Picture> m_picture;
+    std::optional<anim::Picture> m_picture;
 };

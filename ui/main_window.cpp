@@ -54,7 +54,7 @@ void MainWindow::WaitForFirstActivation()
 {
     // The first picture is decoded while the window manager maps and activates the window, so
     // that the start-up can show it at once.
-    m_images[0]->picture();
+    PictureOfImage(1);
     while (!m_activated) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         // Without a window manager nothing activates a window that did not ask for it.
@@ -80,7 +80,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 const anim::Picture& MainWindow::PictureOfImage(int j)
 {
-    return m_images.at(j - 1)->picture();
+    anim::Picture& picture = m_images.at(j - 1)->picture();
+    m_picture_area->Prepare(picture);
+    return picture;
 }
 
 void MainWindow::ShowPicture(const anim::Picture& picture)

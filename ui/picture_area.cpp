@@ -2,11 +2,13 @@
 
 #include "morvane_zaveth.h"
 #include "picture.h"
+#include "server_pictures.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace {
 
@@ -28,20 +30,53 @@ PictureArea::PictureArea(anim::Morvane_Zaveth& zaveth, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+PictureArea::~PictureArea() = default;
+
+// The way of showing is chosen once, when the first picture is made ready: by then the window
+// exists on the display.
+void PictureArea::Prepare(anim::Picture& picture)
+{
+    if (picture.on_server != 0 || !picture.converted.isNull())
+        return;
+    if (!std::exchange(m_server_asked, true)) {
+        m_server = ServerPictures::ForWindow(*window());
+        if (m_server)
+            window()->windowHandle()->installEventFilter(this);
+    }
+    if (m_server)
+        picture.on_server = m_server->Upload(picture.image);
+    else
+        picture.converted = QPixmap::fromImage(picture.image.convertToFormat(QImage::Format_RGB32));
+}
+
 void PictureArea::show(const anim::Picture& picture)
 {
     // The loop shows the current picture on every pass, also when the engine stands still;
-    // repainting the same picture would put the same pixels on screen.
+    // showing the same picture again would put the same pixels on screen.
     if (&picture == m_shown)
         return;
     m_shown = &picture;
-    update(PictureRect(picture));
+    QRect const where = PictureRect(picture);
+    // The server's copy is unscaled; a window moved to a scaled screen is painted by Qt.
+    if (m_server && picture.on_server != 0 && devicePixelRatio() == 1.0)
+        m_server->Show(picture.on_server, mapTo(window(), where.topLeft()), where.size());
+    else
+        update(where);
+}
+
+// Frames shown by the server's copy are not in Qt's backing store, which still holds the
+// picture of the last time Qt painted. When the window system asks for part of the window again,
+// Qt puts back what its backing store holds: have it paint the current picture there first.
+bool PictureArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && m_shown)
+        update(PictureRect(*m_shown));
+    return QWidget::eventFilter(watched, event);
 }
 
 QRect PictureArea::PictureRect(const anim::Picture& picture)
 {
-    return { QPoint(frame_width, frame_width),
-        picture.pixmap.size() / picture.pixmap.devicePixelRatio() };
+    return { QPoint(frame_width, frame_width), picture.image.size() };
 }
 
 QPointF PictureArea::ToUserScale(QPointF position)
@@ -66,8 +101,10 @@ void PictureArea::paintEvent(QPaintEvent* event)
     QRect const dirty = event->rect();
     QRect const inner(QPoint(frame_width, frame_width), inner_size);
     QRect const picture_rect = m_shown ? PictureRect(*m_shown) : QRect();
-    if (m_shown)
-        painter.drawPixmap(picture_rect.topLeft(), m_shown->pixmap);
+    if (m_shown && !m_shown->converted.isNull())
+        painter.drawPixmap(picture_rect.topLeft(), m_shown->converted);
+    else if (m_shown)
+        painter.drawImage(picture_rect.topLeft(), m_shown->image);
     if (picture_rect.contains(dirty))
         return;
 

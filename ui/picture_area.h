@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
+
+class ServerPictures;
 
 namespace anim {
 class Morvane_Zaveth;
@@ -25,14 +28,20 @@ public:
     static constexpr float scale_height = 29.84375f;
 
     PictureArea(anim::Morvane_Zaveth& zaveth, QWidget* parent);
+    ~PictureArea() override;
 
+    // Makes a picture ready to be shown by a plain copy; once for each picture, at start-up.
+    void Prepare(anim::Picture& picture);
     void show(const anim::Picture& picture);
+    // Whether the pictures are kept in the X server and shown by the server's own copy.
+    bool ShowsFromServer() const { return m_server != nullptr; }
     const anim::Picture* shown() const { return m_shown; }
 
     // Where a widget position lies in the user scale.
     static QPointF ToUserScale(QPointF position);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -48,5 +57,7 @@ private:
 
     anim::Morvane_Zaveth& m_zaveth;
     const anim::Picture* m_shown = nullptr;
+    bool m_server_asked = false;
+    std::unique_ptr<ServerPictures> m_server;
     bool m_left_pressed = false;
 };

@@ -85,6 +85,23 @@ TEST_F(RealWindow, RunsBackwardsAndForwardsOnKeys)
     ExpectEndsWithSuccess();
 }
 
+// Covered and uncovered, the window paints again exactly what it showed: the stopped frame
+// inside the picture area's frame line, not an older picture.
+TEST_F(RealWindow, ShowsTheSameFrameAgainAfterBeingCovered)
+{
+    int const stopped = StartAndStop();
+    ASSERT_GE(stopped, 0);
+    QImage const before = x.Grab(window, QRect(QPoint(0, 0), QSize(951, 301)));
+    for (int cover = 0; cover < 3; ++cover) {
+        x.Cover(window, std::chrono::milliseconds(200));
+        EXPECT_EQ(WaitForSlot([&](int slot) { return slot == stopped; }, std::chrono::seconds(2)),
+            stopped);
+    }
+    EXPECT_EQ(x.Grab(window, QRect(QPoint(0, 0), QSize(951, 301))), before);
+    x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
 TEST_F(RealWindow, DoubleClickEndsIt)
 {
     Start();

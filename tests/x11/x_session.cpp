@@ -365,6 +365,24 @@ void XSession::SendCloseRequest(unsigned long window)
     XFlush(x);
 }
 
+void XSession::Cover(unsigned long window, std::chrono::milliseconds how_long)
+{
+    ::Display* x = Connection(m_connection);
+    QRect const area = ClientGeometry(window);
+    XSetWindowAttributes attributes {};
+    // Past the window manager, so that nothing moves it or takes the focus.
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(x, DefaultScreen(x));
+    Window const cover = XCreateWindow(x, DefaultRootWindow(x), area.x(), area.y(),
+        static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), 0,
+        CopyFromParent, InputOutput, nullptr, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x, cover);
+    XSync(x, False);
+    std::this_thread::sleep_for(how_long);
+    XDestroyWindow(x, cover);
+    XSync(x, False);
+}
+
 unsigned long XSession::FocusedWindow()
 {
     Window focus = 0;

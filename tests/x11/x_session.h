@@ -75,6 +75,9 @@ public:
     QImage Grab(unsigned long window, QRect area);
     // What the window manager sends for Alt+F4 or a taskbar's close.
     void SendCloseRequest(unsigned long window);
+    // Covers the window's inside with a black window of another client for `how_long`, then
+    // uncovers it: the X server then asks the window to paint what was covered.
+    void Cover(unsigned long window, std::chrono::milliseconds how_long);
     // The window that has the keyboard focus.
     unsigned long FocusedWindow();
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QWidget;
+struct xcb_connection_t;
+
+// Frames kept in the X server, one server-side pixmap each, so that showing one is a single copy
+// inside the server: nothing is converted or sent per frame, and the client holds no 32-bit copy
+// of any picture. Only for a top-level window on an X11 display whose pixels are 32-bit
+// little-endian TrueColor at one device pixel per pixel; everywhere else (Wayland, offscreen, a
+// scaled screen) there is none, and the window paints through Qt instead.
+class ServerPictures {
+public:
+    using Pixmap = std::uint32_t;
+
+    static std::unique_ptr<ServerPictures> ForWindow(QWidget& window);
+    ~ServerPictures();
+    ServerPictures(ServerPictures const&) = delete;
+    ServerPictures& operator=(ServerPictures const&) = delete;
+
+    // Puts a copy of `picture` into the server. A picture the server cannot take ends the program
+    // with a message: a window without its frames would only hide the fault.
+    Pixmap Upload(QImage const& picture);
+
+    // Copies the pixmap to `at` in the window and waits until the server has done it, so that the
+    // frame is on screen when the loop goes on.
+    void Show(Pixmap pixmap, QPoint at, QSize size);
+
+private:
+    ServerPictures(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth);
+
+    xcb_connection_t* m_connection;
+    std::uint32_t m_window;
+    std::uint8_t m_depth;
+    std::uint32_t m_gc = 0;
+    std::vector<Pixmap> m_pixmaps;
+};
