@@ -1,0 +1,69 @@
+#include "frame_pictures.h"
+#include "image_holder.h"
+#include "main_window.h"
+#include "picture.h"
+#include "picture_area.h"
+#include "x_session.h"
+
+#include <QApplication>
+#include <array>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The window in this process, on a private X server: the frames kept in the server must reach
+// the screen exactly, and by the time show() returns.
+class OnXServer : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        session = std::make_unique<xtest::XSession>();
+        for (auto const& [name, value] : session->Environment())
+            setenv(name.c_str(), value.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        application = std::make_unique<QApplication>(argc, argv.data());
+    }
+
+    static void TearDownTestSuite()
+    {
+        application.reset();
+        session.reset();
+    }
+
+    static inline int argc = 1;
+    static inline std::array<char*, 2> argv { const_cast<char*>("server_pictures_test"), nullptr };
+    static inline std::unique_ptr<xtest::XSession> session;
+    static inline std::unique_ptr<QApplication> application;
+};
+
+class NoDelay final : public anim::StepCounter {
+public:
+    void Count(std::uint64_t) override { }
+};
+
+TEST_F(OnXServer, EveryFrameIsOnScreenWhenShowReturnsAndStaysThere)
+{
+    NoDelay counter;
+    MainWindow window(FramePicture, counter);
+    window.ShowCentred();
+    window.WaitForFirstActivation();
+    PictureArea& area = window.pictureArea();
+    for (int j = 1; j <= 18; ++j) {
+        auto* holder = area.findChild<ImageHolder*>(QStringLiteral("Image%1").arg(j));
+        ASSERT_TRUE(holder);
+        area.Prepare(holder->picture());
+        ASSERT_TRUE(area.ShowsFromServer());
+        area.show(holder->picture());
+        QRect const inside(QPoint(1, 1), ImageHolder::picture_size);
+        QImage const expected = FramePicture(j).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(session->Grab(window.winId(), inside), expected) << "Image" << j;
+        // Nothing Qt does in its pumps afterwards may put another picture there.
+        for (int pump = 0; pump < 20; ++pump)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(session->Grab(window.winId(), inside), expected) << "Image" << j << ", pumped";
+    }
+}
+
+} // namespace
