@@ -93,7 +93,7 @@ public:
             }
         } else {
             if (m_display)
-                CheckScreen(m_window->pictureArea().ShowsFromServer() ? z.l : m_shown_slot);
+                CheckScreen();
             m_busy.Count(steps);
         }
         m_times.push_back(Clock::now());
@@ -105,11 +105,14 @@ public:
 private:
     static constexpr int warmup = 50;
 
-    // Checks that the screen shows the frame of `slot`: the one the window has put on screen last.
-    // Shown by the server's copy, this pass's frame is on screen before the delay begins; painted
-    // by Qt, it is the previous pass's frame, painted in that pass's pump.
-    void CheckScreen(int slot)
+    // Checks that the screen shows the frame the window has put there last. Shown by the server's
+    // copy, that is this pass's frame once its showing has finished (the pump waits for the same);
+    // painted by Qt, it is the previous pass's frame, painted in that pass's pump.
+    void CheckScreen()
     {
+        PictureArea& area = m_window->pictureArea();
+        area.FinishShowing();
+        int const slot = area.ShowsFromServer() ? m_window->zaveth().l : m_shown_slot;
         Probe const& probe = m_probes[static_cast<std::size_t>(slot)];
         QPoint const at = m_window->pictureArea().mapTo(m_window, QPoint(probe.x + 1, probe.y + 1));
         XImage* pixel

@@ -90,9 +90,12 @@ void MainWindow::ShowPicture(const anim::Picture& picture)
     m_picture_area->show(picture);
 }
 
+// Each pass ends with its frame on screen. After a delay of any length the server has long
+// done the copy, and this waits for nothing.
 void MainWindow::PumpEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_picture_area->FinishShowing();
 }
 
 // Ends the process at once, from wherever the animation is: inside a pump, inside the loop that

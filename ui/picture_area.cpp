@@ -64,6 +64,12 @@ void PictureArea::show(const anim::Picture& picture)
         update(where);
 }
 
+void PictureArea::FinishShowing()
+{
+    if (m_server)
+        m_server->WaitUntilShown();
+}
+
 // Frames shown by the server's copy are not in Qt's backing store, which still holds the
 // picture of the last time Qt painted. When the window system asks for part of the window again,
 // Qt puts back what its backing store holds: have it paint the current picture there first.

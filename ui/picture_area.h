@@ -33,6 +33,8 @@ public:
     // Makes a picture ready to be shown by a plain copy; once for each picture, at start-up.
     void Prepare(anim::Picture& picture);
     void show(const anim::Picture& picture);
+    // Waits until the picture shown last is on the screen.
+    void FinishShowing();
     // Whether the pictures are kept in the X server and shown by the server's own copy.
     bool ShowsFromServer() const { return m_server != nullptr; }
     const anim::Picture* shown() const { return m_shown; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace {
@@ -89,6 +90,7 @@ ServerPictures::ServerPictures(
 
 ServerPictures::~ServerPictures()
 {
+    WaitUntilShown();
     for (Pixmap const pixmap : m_pixmaps)
         xcb_free_pixmap(m_connection, pixmap);
     xcb_free_gc(m_connection, m_gc);
@@ -126,9 +128,20 @@ ServerPictures::Pixmap ServerPictures::Upload(QImage const& picture)
 
 void ServerPictures::Show(Pixmap pixmap, QPoint at, QSize size)
 {
+    // Never more than one frame in flight: a loop that outruns the server waits for it here.
+    WaitUntilShown();
     xcb_copy_area(m_connection, pixmap, m_window, m_gc, 0, 0, static_cast<std::int16_t>(at.x()),
         static_cast<std::int16_t>(at.y()), static_cast<std::uint16_t>(size.width()),
         static_cast<std::uint16_t>(size.height()));
-    // A round trip: its reply comes after the server has done the copy.
-    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    // Any request with a reply will do: the server answers it after it has done the copy.
+    m_in_flight = xcb_get_input_focus(m_connection).sequence;
+    xcb_flush(m_connection);
+}
+
+void ServerPictures::WaitUntilShown()
+{
+    if (!m_in_flight)
+        return;
+    xcb_get_input_focus_cookie_t const cookie { *std::exchange(m_in_flight, std::nullopt) };
+    std::free(xcb_get_input_focus_reply(m_connection, cookie, nullptr));
 }

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -27,9 +28,12 @@ public:
     // with a message: a window without its frames would only hide the fault.
     Pixmap Upload(QImage const& picture);
 
-    // Copies the pixmap to `at` in the window and waits until the server has done it, so that the
-    // frame is on screen when the loop goes on.
+    // Sends the copy of the pixmap to `at` in the window, without waiting for the server to do it:
+    // the frame delay that follows gives the server its time, so a slow or sleepy server does not
+    // lengthen the frame period.
     void Show(Pixmap pixmap, QPoint at, QSize size);
+    // Waits until the server has done the last copy sent: the frame is on screen.
+    void WaitUntilShown();
 
 private:
     ServerPictures(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth);
@@ -39,4 +43,6 @@ private:
     std::uint8_t m_depth;
     std::uint32_t m_gc = 0;
     std::vector<Pixmap> m_pixmaps;
+    // The sequence number of the request whose reply marks the last copy done.
+    std::optional<unsigned> m_in_flight;
 };

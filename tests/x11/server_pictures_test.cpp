@@ -14,7 +14,7 @@
 namespace {
 
 // The window in this process, on a private X server: the frames kept in the server must reach
-// the screen exactly, and by the time show() returns.
+// the screen exactly, and be there when the showing has finished.
 class OnXServer : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -43,7 +43,7 @@ public:
     void Count(std::uint64_t) override { }
 };
 
-TEST_F(OnXServer, EveryFrameIsOnScreenWhenShowReturnsAndStaysThere)
+TEST_F(OnXServer, EveryFrameIsOnScreenWhenShowingFinishesAndStaysThere)
 {
     NoDelay counter;
     MainWindow window(FramePicture, counter);
@@ -56,6 +56,7 @@ TEST_F(OnXServer, EveryFrameIsOnScreenWhenShowReturnsAndStaysThere)
         area.Prepare(holder->picture());
         ASSERT_TRUE(area.ShowsFromServer());
         area.show(holder->picture());
+        area.FinishShowing();
         QRect const inside(QPoint(1, 1), ImageHolder::picture_size);
         QImage const expected = FramePicture(j).convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(session->Grab(window.winId(), inside), expected) << "Image" << j;
