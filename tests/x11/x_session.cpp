@@ -234,6 +234,34 @@ XSession::XSession(bool window_manager, QSize screen)
         std::chrono::seconds(10));
     if (!ready)
         throw std::runtime_error("openbox did not start");
+
+    // It announces itself before it is ready for windows: a window mapped in that moment is
+    // never managed and never shown. Ready is when it manages one of ours, mapped afresh until
+    // it does.
+    Atom const wm_state = XInternAtom(x, "WM_STATE", False);
+    auto const managed = [&](Window window) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(
+            x, window, wm_state, 0, 2, False, wm_state, &type, &format, &count, &after, &data);
+        bool const found = data != nullptr && count > 0;
+        if (data)
+            XFree(data);
+        return found;
+    };
+    bool managing = false;
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!managing && std::chrono::steady_clock::now() < give_up) {
+        Window const probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 16, 16, 0, 0, 0);
+        XMapWindow(x, probe);
+        managing = WaitFor([&] { return managed(probe); }, std::chrono::milliseconds(200));
+        XDestroyWindow(x, probe);
+        XSync(x, False);
+    }
+    if (!managing)
+        throw std::runtime_error("openbox does not manage windows");
 }
 
 XSession::~XSession()
