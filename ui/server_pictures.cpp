@@ -4,9 +4,14 @@
 #include <QSysInfo>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <utility>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -43,6 +48,28 @@ bool StoresLikeRgb32(xcb_setup_t const* setup, std::uint8_t depth)
         if (formats.data->depth == depth)
             return formats.data->bits_per_pixel == 32 && formats.data->scanline_pad == 32;
     return false;
+}
+
+// The picture in the server's 32-bit pixels. The frames are 256-colour pictures: a look-up in
+// their colour table per pixel, written straight to where the server reads them.
+void WritePixels(QImage const& picture, std::uint32_t* out)
+{
+    if (picture.format() != QImage::Format_Indexed8) {
+        QImage const converted = picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < converted.height(); ++y, out += converted.width())
+            std::memcpy(out, converted.constScanLine(y), std::size_t(converted.width()) * 4);
+        return;
+    }
+    // Indices past the table show black, as Qt draws them.
+    std::array<std::uint32_t, 256> table {};
+    QList<QRgb> const colours = picture.colorTable();
+    for (std::size_t i = 0; i < table.size() && i < std::size_t(colours.size()); ++i)
+        table[i] = colours[qsizetype(i)] & 0xffffffu;
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar const* line = picture.constScanLine(y);
+        for (int x = 0; x < picture.width(); ++x)
+            *out++ = table[line[x]];
+    }
 }
 
 [[noreturn]] void Fail(char const* what, int error)
@@ -91,6 +118,7 @@ ServerPictures::ServerPictures(
 ServerPictures::~ServerPictures()
 {
     WaitUntilShown();
+    ReleaseStaging();
     for (Pixmap const pixmap : m_pixmaps)
         xcb_free_pixmap(m_connection, pixmap);
     xcb_free_gc(m_connection, m_gc);
@@ -99,31 +127,96 @@ ServerPictures::~ServerPictures()
 
 ServerPictures::Pixmap ServerPictures::Upload(QImage const& picture)
 {
-    QImage const pixels = picture.convertToFormat(QImage::Format_RGB32);
-    auto const width = static_cast<std::uint16_t>(pixels.width());
-    auto const height = static_cast<std::uint16_t>(pixels.height());
+    // The previous picture must be out of the shared memory before this one goes there.
+    FinishUpload();
+    auto const width = static_cast<std::uint16_t>(picture.width());
+    auto const height = static_cast<std::uint16_t>(picture.height());
     Pixmap const pixmap = xcb_generate_id(m_connection);
-    auto const created
-        = xcb_create_pixmap_checked(m_connection, m_depth, pixmap, m_window, width, height);
-    if (auto const error = Owned(xcb_request_check(m_connection, created)))
-        Fail("make room for a frame", error->error_code);
+    m_uploading.push_back(
+        xcb_create_pixmap_checked(m_connection, m_depth, pixmap, m_window, width, height).sequence);
     m_pixmaps.push_back(pixmap);
 
+    std::size_t const pixel_count = std::size_t { width } * height;
+    if (auto* shared = static_cast<std::uint32_t*>(StagingMemory(pixel_count * 4))) {
+        WritePixels(picture, shared);
+        // Not waited for here: the server fills the pixmap while the start-up goes on, and a copy
+        // from it, sent later on the same connection, comes after.
+        m_uploading.push_back(xcb_shm_put_image_checked(m_connection, pixmap, m_gc, width, height,
+            0, 0, width, height, 0, 0, m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_staging.segment, 0)
+                                  .sequence);
+        xcb_flush(m_connection);
+        return pixmap;
+    }
+
+    std::vector<std::uint32_t> pixels(pixel_count);
+    WritePixels(picture, pixels.data());
     // In bands that each fit in one request; the header of a PutImage request is 24 bytes.
-    auto const row_bytes = static_cast<std::uint32_t>(pixels.bytesPerLine());
+    std::uint32_t const row_bytes = std::uint32_t { width } * 4;
     std::uint32_t const request_bytes = xcb_get_maximum_request_length(m_connection) * 4;
     int const band = std::max(1, static_cast<int>((request_bytes - 24) / row_bytes));
-    std::vector<xcb_void_cookie_t> puts;
     for (int top = 0; top < height; top += band) {
         int const rows = std::min(band, height - top);
-        puts.push_back(xcb_put_image_checked(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, m_gc,
-            width, static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, m_depth,
-            row_bytes * static_cast<std::uint32_t>(rows), pixels.constScanLine(top)));
+        m_uploading.push_back(xcb_put_image_checked(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap,
+            m_gc, width, static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0,
+            m_depth, row_bytes * static_cast<std::uint32_t>(rows),
+            reinterpret_cast<std::uint8_t const*>(
+                pixels.data() + static_cast<std::ptrdiff_t>(top) * width))
+                                  .sequence);
     }
-    for (xcb_void_cookie_t const put : puts)
-        if (auto const error = Owned(xcb_request_check(m_connection, put)))
-            Fail("take a frame", error->error_code);
+    FinishUpload();
     return pixmap;
+}
+
+void ServerPictures::FinishUpload()
+{
+    for (unsigned const sequence : std::exchange(m_uploading, {}))
+        if (auto const error = Owned(xcb_request_check(m_connection, { sequence })))
+            Fail("take a frame", error->error_code);
+}
+
+void* ServerPictures::StagingMemory(std::size_t size)
+{
+    if (m_staging.memory && m_staging.size >= size)
+        return m_staging.memory;
+    ReleaseStaging();
+    if (std::exchange(m_staging_refused, true))
+        return nullptr;
+    auto const* shm = xcb_get_extension_data(m_connection, &xcb_shm_id);
+    if (!shm || !shm->present)
+        return nullptr;
+    int const id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0)
+        return nullptr;
+    void* memory = shmat(id, nullptr, 0);
+    // shmat's failure is the address -1.
+    bool const mapped = reinterpret_cast<std::intptr_t>(memory) != -1;
+    xcb_shm_seg_t const segment = xcb_generate_id(m_connection);
+    bool attached = false;
+    if (mapped) {
+        // A server on another machine cannot attach our memory and says so here.
+        attached = !Owned(
+            xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, segment, id, 0)));
+    }
+    // Once both sides have attached, the segment goes away with the last of them.
+    shmctl(id, IPC_RMID, nullptr);
+    if (!attached) {
+        if (mapped)
+            shmdt(memory);
+        return nullptr;
+    }
+    m_staging_refused = false;
+    m_staging = { segment, memory, size };
+    return memory;
+}
+
+void ServerPictures::ReleaseStaging()
+{
+    if (!m_staging.memory)
+        return;
+    xcb_shm_detach(m_connection, m_staging.segment);
+    xcb_flush(m_connection);
+    shmdt(m_staging.memory);
+    m_staging = {};
 }
 
 void ServerPictures::Show(Pixmap pixmap, QPoint at, QSize size)
@@ -140,6 +233,7 @@ void ServerPictures::Show(Pixmap pixmap, QPoint at, QSize size)
 
 void ServerPictures::WaitUntilShown()
 {
+    FinishUpload();
     if (!m_in_flight)
         return;
     xcb_get_input_focus_cookie_t const cookie { *std::exchange(m_in_flight, std::nullopt) };

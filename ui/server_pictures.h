@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,15 +25,17 @@ public:
     ServerPictures(ServerPictures const&) = delete;
     ServerPictures& operator=(ServerPictures const&) = delete;
 
-    // Puts a copy of `picture` into the server. A picture the server cannot take ends the program
-    // with a message: a window without its frames would only hide the fault.
+    // Sends a copy of `picture` to the server, to be shown later. A picture the server cannot take
+    // ends the program with a message, at the latest when it is shown: a window without its frames
+    // would only hide the fault.
     Pixmap Upload(QImage const& picture);
 
     // Sends the copy of the pixmap to `at` in the window, without waiting for the server to do it:
     // the frame delay that follows gives the server its time, so a slow or sleepy server does not
     // lengthen the frame period.
     void Show(Pixmap pixmap, QPoint at, QSize size);
-    // Waits until the server has done the last copy sent: the frame is on screen.
+    // Waits until the server has done the last copy and the last upload sent: the frame is on
+    // screen.
     void WaitUntilShown();
 
 private:
@@ -42,7 +45,24 @@ private:
     std::uint32_t m_window;
     std::uint8_t m_depth;
     std::uint32_t m_gc = 0;
+    // Memory shared with the server, through which the pictures reach it when it offers MIT-SHM:
+    // it copies them from there in one step, instead of reading megabytes from the socket.
+    void* StagingMemory(std::size_t size);
+    // Waits until the server has taken the picture sent last.
+    void FinishUpload();
+    void ReleaseStaging();
+
+    struct Staging {
+        std::uint32_t segment = 0;
+        void* memory = nullptr;
+        std::size_t size = 0;
+    };
+
     std::vector<Pixmap> m_pixmaps;
+    // The sequence numbers of the upload's requests, checked for errors when it is finished.
+    std::vector<unsigned> m_uploading;
+    Staging m_staging;
+    bool m_staging_refused = false;
     // The sequence number of the request whose reply marks the last copy done.
     std::optional<unsigned> m_in_flight;
 };
