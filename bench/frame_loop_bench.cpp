@@ -7,7 +7,7 @@
 //          own overhead (step, show, pump).
 // stopped: the same with the engine stopped: the same picture is shown again every pass.
 // verify:  running, and on every pass the pixel that tells the frame apart from its neighbours
-//          is read back from the X server and compared with the frame last put on screen.
+//          is read back from the X server and compared with the frame of pic[l].
 // pace K:  the real busy delay with k = K; the time of a pass is the frame period.
 //
 // Prints one line: mode, passes, median and 5th/95th percentile µs per pass, wrong frames.
@@ -97,7 +97,6 @@ public:
             m_busy.Count(steps);
         }
         m_times.push_back(Clock::now());
-        m_shown_slot = z.l;
         if (++m_calls == m_settings.passes + warmup + 1)
             Report();
     }
@@ -105,14 +104,12 @@ public:
 private:
     static constexpr int warmup = 50;
 
-    // Checks that the screen shows the frame the window has put there last. Shown by the server's
-    // copy, that is this pass's frame once its showing has finished (the pump waits for the same);
-    // painted by Qt, it is the previous pass's frame, painted in that pass's pump.
+    // Checks that the screen shows this pass's frame: the window puts it there when it is shown,
+    // and waits for the server to have done so when it finishes showing (as every pump does).
     void CheckScreen()
     {
-        PictureArea& area = m_window->pictureArea();
-        area.FinishShowing();
-        int const slot = area.ShowsFromServer() ? m_window->zaveth().l : m_shown_slot;
+        m_window->pictureArea().FinishShowing();
+        int const slot = m_window->zaveth().l;
         Probe const& probe = m_probes[static_cast<std::size_t>(slot)];
         QPoint const at = m_window->pictureArea().mapTo(m_window, QPoint(probe.x + 1, probe.y + 1));
         XImage* pixel
@@ -145,7 +142,6 @@ private:
     anim::BusyMicrosecondCounter m_busy;
     std::vector<Clock::time_point> m_times;
     int m_calls = 0;
-    int m_shown_slot = 0;
     int m_wrong = 0;
     Display* m_display = nullptr;
     std::vector<Probe> m_probes;

@@ -52,9 +52,11 @@ void MainWindow::ShowCentred()
 // dispatcher intermittently stops receiving X events, and the window then never paints.
 void MainWindow::WaitForFirstActivation()
 {
+    // Qt sends the requests that show the window only when it next looks for events.
+    QCoreApplication::processEvents();
     // The first picture is decoded while the window manager maps and activates the window, so
     // that the start-up can show it at once.
-    PictureOfImage(1);
+    m_images[0]->picture();
     while (!m_activated) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         // Without a window manager nothing activates a window that did not ask for it.
@@ -78,10 +80,15 @@ void MainWindow::closeEvent(QCloseEvent* event)
     EndProgram();
 }
 
+// Image1's picture is shown as soon as it is asked for, and Qt paints it sooner than the X server
+// could take it: it is made ready along with the second, while the start-up gathers the rest.
 const anim::Picture& MainWindow::PictureOfImage(int j)
 {
     anim::Picture& picture = m_images.at(j - 1)->picture();
-    m_picture_area->Prepare(picture);
+    if (j > 1) {
+        m_picture_area->Prepare(m_images[0]->picture());
+        m_picture_area->Prepare(picture);
+    }
     return picture;
 }
 

@@ -57,11 +57,12 @@ void PictureArea::show(const anim::Picture& picture)
         return;
     m_shown = &picture;
     QRect const where = PictureRect(picture);
-    // The server's copy is unscaled; a window moved to a scaled screen is painted by Qt.
+    // The server's copy is unscaled; a window moved to a scaled screen is painted by Qt, and so
+    // is a picture not yet in the server. Either way the picture goes on screen now.
     if (m_server && picture.on_server != 0 && devicePixelRatio() == 1.0)
         m_server->Show(picture.on_server, mapTo(window(), where.topLeft()), where.size());
     else
-        update(where);
+        repaint(where);
 }
 
 void PictureArea::FinishShowing()
