@@ -153,7 +153,7 @@ ServerPictures::Pixmap ServerPictures::Upload(QImage const& picture)
     // In bands that each fit in one request; the header of a PutImage request is 24 bytes.
     std::uint32_t const row_bytes = std::uint32_t { width } * 4;
     std::uint32_t const request_bytes = xcb_get_maximum_request_length(m_connection) * 4;
-    int const band = std::max(1, static_cast<int>((request_bytes - 24) / row_bytes));
+    int const band = std::max(1, static_cast<int>((request_bytes - 24) / std::max(row_bytes, 4U)));
     for (int top = 0; top < height; top += band) {
         int const rows = std::min(band, height - top);
         m_uploading.push_back(xcb_put_image_checked(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap,
@@ -176,6 +176,8 @@ void ServerPictures::FinishUpload()
 
 void* ServerPictures::StagingMemory(std::size_t size)
 {
+    if (size == 0)
+        return nullptr;
     if (m_staging.memory && m_staging.size >= size)
         return m_staging.memory;
     ReleaseStaging();

@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "picture.h"
 #include "picture_area.h"
+#include "server_pictures.h"
 #include "x_session.h"
 
 #include <QApplication>
@@ -15,11 +16,12 @@ namespace {
 
 // The window in this process, on a private X server: the frames kept in the server must reach
 // the screen exactly, and be there when the showing has finished.
-class OnXServer : public testing::Test {
+class XServerSuite : public testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void Start(std::vector<std::string> const& server_options)
     {
-        session = std::make_unique<xtest::XSession>();
+        session
+            = std::make_unique<xtest::XSession>(true, xtest::XSession::screen_size, server_options);
         for (auto const& [name, value] : session->Environment())
             setenv(name.c_str(), value.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -32,10 +34,24 @@ protected:
         session.reset();
     }
 
+    static void ExpectEveryFrameShownExactly();
+
     static inline int argc = 1;
     static inline std::array<char*, 2> argv { const_cast<char*>("server_pictures_test"), nullptr };
     static inline std::unique_ptr<xtest::XSession> session;
     static inline std::unique_ptr<QApplication> application;
+};
+
+class OnXServer : public XServerSuite {
+protected:
+    static void SetUpTestSuite() { Start({}); }
+};
+
+// A server that cannot share memory with us (one on another machine, say) takes the pictures
+// through the connection instead.
+class OnXServerWithoutSharedMemory : public XServerSuite {
+protected:
+    static void SetUpTestSuite() { Start({ "-extension", "MIT-SHM" }); }
 };
 
 class NoDelay final : public anim::StepCounter {
@@ -43,7 +59,7 @@ public:
     void Count(std::uint64_t) override { }
 };
 
-TEST_F(OnXServer, EveryFrameIsOnScreenWhenShowingFinishesAndStaysThere)
+void XServerSuite::ExpectEveryFrameShownExactly()
 {
     NoDelay counter;
     MainWindow window(FramePicture, counter);
@@ -65,6 +81,46 @@ TEST_F(OnXServer, EveryFrameIsOnScreenWhenShowingFinishesAndStaysThere)
             QCoreApplication::processEvents();
         EXPECT_EQ(session->Grab(window.winId(), inside), expected) << "Image" << j << ", pumped";
     }
+}
+
+TEST_F(OnXServer, EveryFrameIsOnScreenWhenShowingFinishesAndStaysThere)
+{
+    ExpectEveryFrameShownExactly();
+}
+
+TEST_F(OnXServerWithoutSharedMemory, EveryFrameIsOnScreenWhenShowingFinishesAndStaysThere)
+{
+    ExpectEveryFrameShownExactly();
+}
+
+// The program's start, then a picture of no size sent to the server, which refuses it.
+[[noreturn]] void UploadAPictureOfNoSize()
+{
+    int argc = 1;
+    std::array<char*, 2> argv { const_cast<char*>("server_pictures_test"), nullptr };
+    QApplication application(argc, argv.data());
+    NoDelay counter;
+    MainWindow window(FramePicture, counter);
+    window.ShowCentred();
+    auto pictures = ServerPictures::ForWindow(window);
+    if (!pictures)
+        std::_Exit(2);
+    pictures->Upload(QImage());
+    pictures->WaitUntilShown();
+    std::_Exit(0);
+}
+
+// A picture the server refuses ends the program with a message, not with a window that silently
+// lacks a frame. The program runs in a child of this process, which starts no Qt of its own.
+TEST(ServerRefusal, APictureTheServerRefusesEndsTheProgramWithAMessage)
+{
+    xtest::XSession session;
+    for (auto const& [name, value] : session.Environment())
+        setenv(name.c_str(), value.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(UploadAPictureOfNoSize(), testing::ExitedWithCode(1),
+        "the X server could not take a frame");
 }
 
 } // namespace

@@ -166,7 +166,8 @@ Finished Run(std::vector<std::string> const& argv, std::map<std::string, std::st
     return { *status, process.Stdout() };
 }
 
-XSession::XSession(bool window_manager, QSize screen)
+XSession::XSession(
+    bool window_manager, QSize screen, std::vector<std::string> const& server_options)
 {
     // Xvfb picks a free display itself and writes its number to the descriptor we give it.
     int pipe_ends[2];
@@ -182,9 +183,10 @@ XSession::XSession(bool window_manager, QSize screen)
         posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 3);
         // The server's own chatter is not the test's business.
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t const pid = Spawn(
-            { "Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-noreset" }, {},
-            {}, &actions);
+        std::vector<std::string> argv { "Xvfb", "-displayfd", "3", "-screen", "0", size,
+            "-nolisten", "tcp", "-noreset" };
+        argv.insert(argv.end(), server_options.begin(), server_options.end());
+        pid_t const pid = Spawn(argv, {}, {}, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(pipe_ends[1]);
         m_server_pid = pid;

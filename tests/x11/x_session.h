@@ -58,7 +58,9 @@ class XSession {
 public:
     static constexpr QSize screen_size { 1280, 1024 };
 
-    explicit XSession(bool window_manager = true, QSize screen = screen_size);
+    // `server_options` go to Xvfb, such as {"-extension", "MIT-SHM"} to turn an extension off.
+    explicit XSession(bool window_manager = true, QSize screen = screen_size,
+        std::vector<std::string> const& server_options = {});
     ~XSession();
     XSession(XSession const&) = delete;
     XSession& operator=(XSession const&) = delete;
