@@ -14,6 +14,17 @@
 
 namespace {
 
+// Points this process's Qt at the private X session and nothing else. The session has no message
+// bus; without an address, libdbus would try to start one for the display (and leaks a buffer
+// when it cannot).
+void UseThisSessionOnly(xtest::XSession const& session)
+{
+    for (auto const& [name, value] : session.Environment())
+        setenv(name.c_str(), value.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zaveth-test-bus", 1);
+}
+
 // The window in this process, on a private X server: the frames kept in the server must reach
 // the screen exactly, and be there when the showing has finished.
 class XServerSuite : public testing::Test {
@@ -22,9 +33,7 @@ protected:
     {
         session
             = std::make_unique<xtest::XSession>(true, xtest::XSession::screen_size, server_options);
-        for (auto const& [name, value] : session->Environment())
-            setenv(name.c_str(), value.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        UseThisSessionOnly(*session);
         application = std::make_unique<QApplication>(argc, argv.data());
     }
 
@@ -115,9 +124,7 @@ TEST_F(OnXServerWithoutSharedMemory, EveryFrameIsOnScreenWhenShowingFinishesAndS
 TEST(ServerRefusal, APictureTheServerRefusesEndsTheProgramWithAMessage)
 {
     xtest::XSession session;
-    for (auto const& [name, value] : session.Environment())
-        setenv(name.c_str(), value.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    UseThisSessionOnly(session);
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(UploadAPictureOfNoSize(), testing::ExitedWithCode(1),
         "the X server could not take a frame");
