@@ -4,7 +4,8 @@
 //     startup_bench ZAVETH_ENGINE MINIMAL_WINDOW [RUNS]
 //
 // Runs on its own private Xvfb with openbox. Prints one line per program: name, runs, median
-// milliseconds to the first picture, median peak resident KiB.
+// milliseconds to the first picture, median peak resident KiB, and the KiB of X server memory
+// the program adds while it runs.
 
 #include "frame_pictures.h"
 #include "main_window.h"
@@ -54,8 +55,28 @@ int main(int argc, char* argv[])
         { "minimal Qt window", argv[2], "zaveth-minimal", pin, qRgb(255, 0, 0) },
     };
 
-    xtest::XSession x;
+    // The X server's memory that each program adds while it runs (its frames kept in the server,
+    // say), each on a fresh server, so that neither reuses what the other left.
+    std::vector<long> server_kib;
     for (Target const& target : targets) {
+        xtest::XSession fresh;
+        long const before = fresh.ServerResidentKiB();
+        xtest::Process program({ target.path }, fresh.Environment(), { "QT_QPA_PLATFORM" });
+        auto const window = fresh.FindWindow(target.title, std::chrono::seconds(10), program.pid());
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (window
+            && fresh.Grab(*window, QRect(target.probe, QSize(1, 1))).pixel(0, 0) != target.colour
+            && std::chrono::steady_clock::now() < deadline) { }
+        // The start-up gathers the other frames after the first is shown.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        server_kib.push_back(fresh.ServerResidentKiB() - before);
+        program.Signal(SIGTERM);
+        program.WaitExit(std::chrono::seconds(5));
+    }
+
+    xtest::XSession x;
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        Target const& target = targets[t];
         std::vector<double> milliseconds;
         std::vector<long> peaks;
         for (int run = 0; run < runs; ++run) {
@@ -82,7 +103,7 @@ int main(int argc, char* argv[])
             program.WaitExit(std::chrono::seconds(5));
             peaks.push_back(program.PeakResidentKiB());
         }
-        std::printf(
-            "%s|%d|%.1f|%ld\n", target.name.c_str(), runs, Median(milliseconds), Median(peaks));
+        std::printf("%s|%d|%.1f|%ld|%ld\n", target.name.c_str(), runs, Median(milliseconds),
+            Median(peaks), server_kib[t]);
     }
 }

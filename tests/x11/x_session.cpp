@@ -37,6 +37,16 @@ namespace {
         return text.str();
     }
 
+    long ResidentKiBOf(pid_t pid)
+    {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::stol(line.substr(6));
+        return -1;
+    }
+
     ::Display* Connection(void* connection)
     {
         return static_cast<::Display*>(connection);
@@ -139,12 +149,7 @@ void Process::Signal(int signal)
 
 long Process::ResidentKiB() const
 {
-    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
+    return ResidentKiBOf(m_pid);
 }
 
 std::string Process::Stdout() const
@@ -280,6 +285,11 @@ XSession::~XSession()
             waitpid(m_server_pid, &status, 0);
         }
     }
+}
+
+long XSession::ServerResidentKiB() const
+{
+    return ResidentKiBOf(m_server_pid);
 }
 
 std::map<std::string, std::string> XSession::Environment() const

@@ -66,6 +66,8 @@ public:
     XSession& operator=(XSession const&) = delete;
 
     std::map<std::string, std::string> Environment() const;
+    // The X server's resident memory in KiB.
+    long ServerResidentKiB() const;
 
     // The top-level client window whose title is `title`, once it is mapped; with `pid`, only one
     // of that process (a window of a program that has just ended can outlive it briefly).
