@@ -54,9 +54,9 @@ void MainWindow::WaitForFirstActivation()
 {
     // Qt sends the requests that show the window only when it next looks for events.
     QCoreApplication::processEvents();
-    // The first picture is decoded while the window manager maps and activates the window, so
-    // that the start-up can show it at once.
-    m_images[0]->picture();
+    // The first picture is decoded and converted while the window manager maps and activates the
+    // window, so that the start-up can paint it at once.
+    PictureArea::PrepareToPaint(m_images[0]->picture());
     while (!m_activated) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         // Without a window manager nothing activates a window that did not ask for it.

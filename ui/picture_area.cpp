@@ -36,16 +36,26 @@ PictureArea::~PictureArea() = default;
 // exists on the display.
 void PictureArea::Prepare(anim::Picture& picture)
 {
-    if (picture.on_server != 0 || !picture.converted.isNull())
+    if (picture.on_server != 0)
         return;
     if (!std::exchange(m_server_asked, true)) {
         m_server = ServerPictures::ForWindow(*window());
         if (m_server)
             window()->windowHandle()->installEventFilter(this);
     }
-    if (m_server)
-        picture.on_server = m_server->Upload(picture.image);
-    else
+    if (!m_server) {
+        PrepareToPaint(picture);
+        return;
+    }
+    picture.on_server = m_server->Upload(picture.image);
+    // Once in the server, the picture is painted by Qt only when the window is exposed; the
+    // indexed picture does for that.
+    picture.converted = QPixmap();
+}
+
+void PictureArea::PrepareToPaint(anim::Picture& picture)
+{
+    if (picture.converted.isNull())
         picture.converted = QPixmap::fromImage(picture.image.convertToFormat(QImage::Format_RGB32));
 }
 

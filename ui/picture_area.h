@@ -32,6 +32,8 @@ public:
 
     // Makes a picture ready to be shown by a plain copy; once for each picture, at start-up.
     void Prepare(anim::Picture& picture);
+    // Makes a picture ready to be painted by Qt with a plain copy.
+    static void PrepareToPaint(anim::Picture& picture);
     void show(const anim::Picture& picture);
     // Waits until the picture shown last is on the screen.
     void FinishShowing();
