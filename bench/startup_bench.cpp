@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,28 @@ T Median(std::vector<T> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Starts the target on `x` into `program` and waits until its first picture is on screen. Says
+// what it missed and returns false when the window or the picture does not come.
+bool StartUntilPictured(
+    xtest::XSession& x, Target const& target, std::optional<xtest::Process>& program)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    program.emplace(std::vector<std::string> { target.path }, x.Environment(),
+        std::vector<std::string> { "QT_QPA_PLATFORM" });
+    auto const window = x.FindWindow(target.title, std::chrono::seconds(10), program->pid());
+    if (!window) {
+        std::fprintf(stderr, "%s: no window\n", target.name.c_str());
+        return false;
+    }
+    while (x.Grab(*window, QRect(target.probe, QSize(1, 1))).pixel(0, 0) != target.colour) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "%s: no picture\n", target.name.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -61,17 +84,14 @@ int main(int argc, char* argv[])
     for (Target const& target : targets) {
         xtest::XSession fresh;
         long const before = fresh.ServerResidentKiB();
-        xtest::Process program({ target.path }, fresh.Environment(), { "QT_QPA_PLATFORM" });
-        auto const window = fresh.FindWindow(target.title, std::chrono::seconds(10), program.pid());
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (window
-            && fresh.Grab(*window, QRect(target.probe, QSize(1, 1))).pixel(0, 0) != target.colour
-            && std::chrono::steady_clock::now() < deadline) { }
+        std::optional<xtest::Process> program;
+        if (!StartUntilPictured(fresh, target, program))
+            return 1;
         // The start-up gathers the other frames after the first is shown.
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         server_kib.push_back(fresh.ServerResidentKiB() - before);
-        program.Signal(SIGTERM);
-        program.WaitExit(std::chrono::seconds(5));
+        program->Signal(SIGTERM);
+        program->WaitExit(std::chrono::seconds(5));
     }
 
     xtest::XSession x;
@@ -81,27 +101,17 @@ int main(int argc, char* argv[])
         std::vector<long> peaks;
         for (int run = 0; run < runs; ++run) {
             auto const start = std::chrono::steady_clock::now();
-            xtest::Process program({ target.path }, x.Environment(), { "QT_QPA_PLATFORM" });
-            auto const window = x.FindWindow(target.title, std::chrono::seconds(10), program.pid());
-            if (!window) {
-                std::fprintf(stderr, "%s: no window\n", target.name.c_str());
+            std::optional<xtest::Process> program;
+            if (!StartUntilPictured(x, target, program))
                 return 1;
-            }
-            auto const deadline = start + std::chrono::seconds(10);
-            while (x.Grab(*window, QRect(target.probe, QSize(1, 1))).pixel(0, 0) != target.colour) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    std::fprintf(stderr, "%s: no picture\n", target.name.c_str());
-                    return 1;
-                }
-            }
             milliseconds.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
             // Let it settle into its loop before taking its peak.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            program.Signal(SIGTERM);
-            program.WaitExit(std::chrono::seconds(5));
-            peaks.push_back(program.PeakResidentKiB());
+            program->Signal(SIGTERM);
+            program->WaitExit(std::chrono::seconds(5));
+            peaks.push_back(program->PeakResidentKiB());
         }
         std::printf("%s|%d|%.1f|%ld|%ld\n", target.name.c_str(), runs, Median(milliseconds),
             Median(peaks), server_kib[t]);

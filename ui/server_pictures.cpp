@@ -163,12 +163,14 @@ ServerPictures::Pixmap ServerPictures::Upload(QImage const& picture)
                 pixels.data() + static_cast<std::ptrdiff_t>(top) * width))
                                   .sequence);
     }
-    FinishUpload();
     return pixmap;
 }
 
 void ServerPictures::FinishUpload()
 {
+    // The frame loop passes here twice a pass, long after the last upload.
+    if (m_uploading.empty())
+        return;
     for (unsigned const sequence : std::exchange(m_uploading, {}))
         if (auto const error = Owned(xcb_request_check(m_connection, { sequence })))
             Fail("take a frame", error->error_code);
@@ -176,13 +178,19 @@ void ServerPictures::FinishUpload()
 
 void* ServerPictures::StagingMemory(std::size_t size)
 {
-    if (size == 0)
-        return nullptr;
     if (m_staging.memory && m_staging.size >= size)
         return m_staging.memory;
-    ReleaseStaging();
-    if (std::exchange(m_staging_refused, true))
+    // A picture of no size needs no memory and says nothing about the server.
+    if (m_staging_refused || size == 0)
         return nullptr;
+    ReleaseStaging();
+    void* memory = AttachStaging(size);
+    m_staging_refused = memory == nullptr;
+    return memory;
+}
+
+void* ServerPictures::AttachStaging(std::size_t size)
+{
     auto const* shm = xcb_get_extension_data(m_connection, &xcb_shm_id);
     if (!shm || !shm->present)
         return nullptr;
@@ -193,12 +201,10 @@ void* ServerPictures::StagingMemory(std::size_t size)
     // shmat's failure is the address -1.
     bool const mapped = reinterpret_cast<std::intptr_t>(memory) != -1;
     xcb_shm_seg_t const segment = xcb_generate_id(m_connection);
-    bool attached = false;
-    if (mapped) {
-        // A server on another machine cannot attach our memory and says so here.
-        attached = !Owned(
+    // A server on another machine cannot attach our memory and says so here.
+    bool const attached = mapped
+        && !Owned(
             xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, segment, id, 0)));
-    }
     // Once both sides have attached, the segment goes away with the last of them.
     shmctl(id, IPC_RMID, nullptr);
     if (!attached) {
@@ -206,7 +212,6 @@ void* ServerPictures::StagingMemory(std::size_t size)
             shmdt(memory);
         return nullptr;
     }
-    m_staging_refused = false;
     m_staging = { segment, memory, size };
     return memory;
 }

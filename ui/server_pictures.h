@@ -41,16 +41,14 @@ public:
 private:
     ServerPictures(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth);
 
-    xcb_connection_t* m_connection;
-    std::uint32_t m_window;
-    std::uint8_t m_depth;
-    std::uint32_t m_gc = 0;
     // Memory shared with the server, through which the pictures reach it when it offers MIT-SHM:
     // it copies them from there in one step, instead of reading megabytes from the socket.
+    // Nothing where the server cannot share memory with us.
     void* StagingMemory(std::size_t size);
+    void* AttachStaging(std::size_t size);
+    void ReleaseStaging();
     // Waits until the server has taken the picture sent last.
     void FinishUpload();
-    void ReleaseStaging();
 
     struct Staging {
         std::uint32_t segment = 0;
@@ -58,6 +56,10 @@ private:
         std::size_t size = 0;
     };
 
+    xcb_connection_t* m_connection;
+    std::uint32_t m_window;
+    std::uint8_t m_depth;
+    std::uint32_t m_gc = 0;
     std::vector<Pixmap> m_pixmaps;
     // The sequence numbers of the upload's requests, checked for errors when it is finished.
     std::vector<unsigned> m_uploading;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -45,6 +46,29 @@ namespace {
             if (line.rfind("VmRSS:", 0) == 0)
                 return std::stol(line.substr(6));
         return -1;
+    }
+
+    // A window property's items of the given type, as the server holds them; no data when the
+    // window has no such property.
+    struct Property {
+        std::unique_ptr<unsigned char, decltype(&XFree)> data { nullptr, &XFree };
+        unsigned long count = 0;
+    };
+
+    Property ReadProperty(::Display* x, Window window, Atom name, Atom type, long length)
+    {
+        Property property;
+        Atom actual_type;
+        int format;
+        unsigned long after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, window, name, 0, length, False, type, &actual_type, &format,
+                &property.count, &after, &data)
+            == Success)
+            property.data.reset(data);
+        else
+            property.count = 0;
+        return property;
     }
 
     ::Display* Connection(void* connection)
@@ -227,16 +251,8 @@ XSession::XSession(
     Atom const check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
     bool const ready = WaitFor(
         [&] {
-            Atom type;
-            int format;
-            unsigned long count, after;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type,
-                &format, &count, &after, &data);
-            bool const found = data != nullptr && count == 1;
-            if (data)
-                XFree(data);
-            return found;
+            Property const announced = ReadProperty(x, DefaultRootWindow(x), check, XA_WINDOW, 1);
+            return announced.data && announced.count == 1;
         },
         std::chrono::seconds(10));
     if (!ready)
@@ -247,16 +263,8 @@ XSession::XSession(
     // it does.
     Atom const wm_state = XInternAtom(x, "WM_STATE", False);
     auto const managed = [&](Window window) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(
-            x, window, wm_state, 0, 2, False, wm_state, &type, &format, &count, &after, &data);
-        bool const found = data != nullptr && count > 0;
-        if (data)
-            XFree(data);
-        return found;
+        Property const state = ReadProperty(x, window, wm_state, wm_state, 2);
+        return state.data && state.count > 0;
     };
     bool managing = false;
     auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -305,36 +313,19 @@ std::optional<unsigned long> XSession::FindWindow(
     auto const owned = [&](Window window) {
         if (pid == 0)
             return true;
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        bool mine = false;
-        if (XGetWindowProperty(x, window, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format,
-                &count, &after, &data)
-                == Success
-            && data) {
-            mine = count == 1
-                && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
-            XFree(data);
-        }
-        return mine;
+        Property const owner = ReadProperty(x, window, net_wm_pid, XA_CARDINAL, 1);
+        return owner.data && owner.count == 1
+            && *reinterpret_cast<unsigned long*>(owner.data.get())
+            == static_cast<unsigned long>(pid);
     };
     Atom const net_wm_name = XInternAtom(x, "_NET_WM_NAME", False);
     Atom const utf8 = XInternAtom(x, "UTF8_STRING", False);
     std::optional<unsigned long> found;
     auto const search = [&](auto const& self, Window window) -> void {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
         std::optional<std::string> name;
-        if (XGetWindowProperty(
-                x, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data)
-                == Success
-            && data) {
-            name.emplace(reinterpret_cast<char*>(data), count);
-            XFree(data);
+        if (Property const net_name = ReadProperty(x, window, net_wm_name, utf8, 1024);
+            net_name.data) {
+            name.emplace(reinterpret_cast<char*>(net_name.data.get()), net_name.count);
         } else if (char* plain = nullptr; XFetchName(x, window, &plain) && plain) {
             // Older clients name their window only in WM_NAME.
             name.emplace(plain);
