@@ -103,6 +103,13 @@ QPointF PictureArea::ToUserScale(QPointF position)
         inner.y() * scale_height / inner_size.height() };
 }
 
+bool PictureArea::IsInside(QPointF position)
+{
+    QPointF const inner = position - QPointF(frame_width, frame_width);
+    return inner.x() >= 0 && inner.y() >= 0 && inner.x() < inner_size.width()
+        && inner.y() < inner_size.height();
+}
+
 QRect PictureArea::VisibleRect() const
 {
     // The area is taller than the window; only the part inside the window counts as over it.
@@ -151,30 +158,42 @@ void PictureArea::keyPressEvent(QKeyEvent* event)
         m_zaveth.KeyPress(character.unicode());
 }
 
+// The frame is the area's border, not the picture: hovering over it or clicking it does nothing.
+// A drag that began inside goes on delivering its moves wherever the pointer goes, past the left
+// or top edge too, where the coordinates turn negative.
 void PictureArea::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!IsInside(event->position()) && !m_dragging_from_inside)
+        return;
     QPointF const at = ToUserScale(event->position());
     m_zaveth.MouseMove(static_cast<float>(at.x()), static_cast<float>(at.y()));
 }
 
 void PictureArea::mousePressEvent(QMouseEvent* event)
 {
+    // Only a press that starts a drag decides where the drag began; further buttons pressed
+    // during it change nothing.
+    if (event->buttons() == event->button())
+        m_dragging_from_inside = IsInside(event->position());
     if (event->button() == Qt::LeftButton)
-        m_left_pressed = true;
+        m_left_pressed = IsInside(event->position());
 }
 
-// A click is a left press and release both over the area: a drag that ends outside it is none.
+// A click is a left press and release both over the picture: a drag that ends outside it is none.
 void PictureArea::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->buttons() == Qt::NoButton)
+        m_dragging_from_inside = false;
     if (event->button() != Qt::LeftButton)
         return;
     bool const was_pressed = std::exchange(m_left_pressed, false);
-    if (was_pressed && VisibleRect().contains(event->position().toPoint()))
+    if (was_pressed && IsInside(event->position())
+        && VisibleRect().contains(event->position().toPoint()))
         m_zaveth.Click();
 }
 
 void PictureArea::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && IsInside(event->position()))
         m_zaveth.DblClick();
 }

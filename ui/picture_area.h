@@ -43,6 +43,8 @@ public:
 
     // Where a widget position lies in the user scale.
     static QPointF ToUserScale(QPointF position);
+    // Whether a widget position lies on the picture itself, inside the one-pixel frame.
+    static bool IsInside(QPointF position);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,4 +66,6 @@ private:
     bool m_server_asked = false;
     std::unique_ptr<ServerPictures> m_server;
     bool m_left_pressed = false;
+    // A button went down inside and is still held: its moves count wherever the pointer goes.
+    bool m_dragging_from_inside = false;
 };

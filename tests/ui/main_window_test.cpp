@@ -4,7 +4,9 @@
 #include "picture_area.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -116,7 +118,6 @@ TEST_F(MainWindowTest, PointerPositionsArriveInTheUserScale)
     };
     for (auto [pixel, x, y] : {
              Case { { 1, 1 }, 0.0f, 0.0f },
-             Case { { 0, 5 }, -14.8828077f / 949, 4 * 29.84375f / 766 }, // on the frame
              Case { { 475, 150 }, 474 * 14.8828077f / 949, 149 * 29.84375f / 766 },
              Case { { 949, 300 }, 948 * 14.8828077f / 949, 299 * 29.84375f / 766 },
          }) {
@@ -135,11 +136,123 @@ TEST_F(MainWindowTest, PointerPositionsArriveInTheUserScale)
     EXPECT_NEAR(z().k / 70 / (100 * 29.84375 / 766), 14.87, 0.01);
 }
 
+// A mouse event at a widget position, sent as the window system's would arrive. (QTest's own
+// functions take the null point 0,0 for "the widget's centre", and the frame's corner is there.)
+void SendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton,
+    Qt::MouseButtons held = Qt::NoButton)
+{
+    QPointF const global = to->mapToGlobal(QPointF(at));
+    QMouseEvent event(type, QPointF(at), global, button, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &event);
+}
+
+// The one-pixel frame around the picture is its border: with no button held, moves, clicks and
+// double-clicks over it reach no handler.
+TEST_F(MainWindowTest, TheFrameIsNotThePicture)
+{
+    ShowAndActivate();
+    struct Case {
+        char const* where;
+        QPoint pixel;
+    };
+    for (auto [where, pixel] : {
+             Case { "left side", { 0, 150 } },
+             Case { "top side", { 475, 0 } },
+             Case { "right side", { 950, 150 } },
+             Case { "bottom side", { 475, 767 } },
+             Case { "top-left corner", { 0, 0 } },
+             Case { "top-right corner", { 950, 0 } },
+             Case { "bottom-left corner", { 0, 767 } },
+             Case { "bottom-right corner", { 950, 767 } },
+         }) {
+        SCOPED_TRACE(where);
+        z().nm = 0;
+        z().k = 123.0f;
+        SendMouse(area, QEvent::MouseMove, pixel);
+        EXPECT_EQ(z().k, 123.0f) << "a move set the speed";
+        z().nm = 1;
+        z().n = 7;
+        SendMouse(area, QEvent::MouseMove, pixel);
+        EXPECT_EQ(z().n, 7) << "a move gave a mouse-stepping command";
+        z().nm = 0;
+        SendMouse(area, QEvent::MouseButtonPress, pixel, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(area, QEvent::MouseButtonRelease, pixel, Qt::LeftButton);
+        EXPECT_EQ(z().nm, 0) << "a click switched mouse-stepping";
+        // A double-click that reached its handler would end the child with status 0.
+        EXPECT_EXIT(
+            {
+                SendMouse(area, QEvent::MouseButtonDblClick, pixel, Qt::LeftButton, Qt::LeftButton);
+                std::_Exit(3);
+            },
+            testing::ExitedWithCode(3), "");
+    }
+    // The same moves one pixel further in reach the handler: the test above is not blind.
+    z().k = 123.0f;
+    SendMouse(area, QEvent::MouseMove, QPoint(1, 150));
+    EXPECT_EQ(z().k, 0.0f);
+}
+
+// The picture's own edge pixels are inside: the first row and column report 0, the last column
+// just under the full width. (The last visible row is the window's; the area goes on below it.)
+TEST_F(MainWindowTest, InnerEdgePixelsReachTheHandlers)
+{
+    ShowAndActivate();
+    float const w = 14.8828077f, h = 29.84375f;
+    struct Case {
+        QPoint pixel;
+        float x, y;
+    };
+    for (auto [pixel, x, y] : {
+             Case { { 1, 1 }, 0.0f, 0.0f },
+             Case { { 949, 1 }, 948 * w / 949, 0.0f },
+             Case { { 1, 300 }, 0.0f, 299 * h / 766 },
+             Case { { 949, 300 }, 948 * w / 949, 299 * h / 766 },
+         }) {
+        SCOPED_TRACE(testing::Message() << pixel.x() << "," << pixel.y());
+        z().nm = 1;
+        z().n = 7;
+        QTest::mouseMove(area, QPoint(475, 150));
+        QTest::mouseMove(area, pixel);
+        EXPECT_FLOAT_EQ(z().yyy, y);
+        z().nm = 0;
+        z().k = 123.0f;
+        QTest::mouseMove(area, QPoint(475, 150));
+        QTest::mouseMove(area, pixel);
+        EXPECT_FLOAT_EQ(z().k, static_cast<float>(double(x) * 70 * double(y)));
+        EXPECT_GE(z().k, 0.0f);
+        EXPECT_LT(x, w);
+        QTest::mouseClick(area, Qt::LeftButton, {}, pixel);
+        EXPECT_EQ(z().nm, 1) << "the click did not count";
+        QTest::mouseClick(area, Qt::LeftButton, {}, pixel);
+        EXPECT_EQ(z().nm, 0);
+    }
+}
+
+// A drag that began on the frame is no drag of the picture's: past the edge it reaches no
+// handler, over the picture it counts as any move there does, and its release is no click.
+TEST_F(MainWindowTest, DragFromTheFrameReachesNoHandlerOutside)
+{
+    ShowAndActivate();
+    z().k = 123.0f;
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(0, 100));
+    QTest::mouseMove(area, QPoint(-40, 100));
+    EXPECT_EQ(z().k, 123.0f);
+    QTest::mouseMove(area, QPoint(300, 100));
+    EXPECT_GT(z().k, 0.0f);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(300, 100));
+    EXPECT_EQ(z().nm, 0);
+}
+
 TEST_F(MainWindowTest, DraggedOutsideGivesNegativeCoordinates)
 {
     ShowAndActivate();
     QTest::mousePress(area, Qt::LeftButton, {}, QPoint(100, 100));
     z().nm = 1;
+    // Over the frame's top row on the way out, then beyond it.
+    QTest::mouseMove(area, QPoint(100, 0));
+    EXPECT_LT(z().yyy, 0.0f);
+    EXPECT_EQ(z().n, -2);
+    z().n = 7;
     QTest::mouseMove(area, QPoint(100, -60));
     EXPECT_LT(z().yyy, 0.0f);
     EXPECT_EQ(z().n, -2);
