@@ -69,12 +69,15 @@ int main(int argc, char* argv[])
         return 2;
     }
     int const runs = argc > 3 ? std::atoi(argv[3]) : 7;
-    // The first frame's crank pin, a blue pixel, one pixel in from the picture area's frame.
+    // A pixel of the left cylinder's end wall, one of the fixed parts: every frame has it, in
+    // bright green, and the empty picture area has not. The start-up shows slot 0 only while it
+    // gathers the rest, and a starved bench would miss it; whichever frame comes first counts.
     QImage const first = FramePicture(1);
+    QPoint const wall(3, 150);
     QPoint const pin(519, 159);
     std::vector<Target> const targets {
-        { "zaveth-engine", argv[1], MainWindow::title.toStdString(), pin + QPoint(1, 1),
-            first.pixel(pin) | 0xff000000u },
+        { "zaveth-engine", argv[1], MainWindow::title.toStdString(), wall + QPoint(1, 1),
+            first.pixel(wall) | 0xff000000u },
         { "minimal Qt window", argv[2], "zaveth-minimal", pin, qRgb(255, 0, 0) },
     };
 

@@ -3,12 +3,15 @@
 #include "image_holder.h"
 #include "picture_area.h"
 #include "window_icon.h"
+#include "window_placement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,12 +42,34 @@ void MainWindow::ShowCentred()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {
-        QRect placed(QPoint(), client_size);
-        placed.moveCenter(screen->availableGeometry().center());
-        move(placed.topLeft());
+        m_available = screen->availableGeometry();
+        // Asked before mapping, the window manager's answer puts the window in its place at once,
+        // with no jump once it is framed.
+        m_expected_frame = PredictedFrame(*this).value_or(QMargins());
+        PlaceInCentre();
     }
     show();
     activateWindow();
+}
+
+void MainWindow::PlaceInCentre()
+{
+    setGeometry(
+        QRect(CentredClientPosition(m_available, client_size, m_expected_frame), client_size));
+}
+
+// The frame is known for sure once the window manager has put it round the window. Where it
+// differs from what was expected (a window manager that could not tell in advance), the window
+// moves once, so that it is centred as the user sees it.
+void MainWindow::CentreInItsFrame()
+{
+    if (m_available.isEmpty() || !windowHandle())
+        return;
+    QMargins const frame = windowHandle()->frameMargins();
+    if (frame == m_expected_frame)
+        return;
+    m_expected_frame = frame;
+    PlaceInCentre();
 }
 
 // The frame loop is entered from here, at main's level, rather than from inside the activation
@@ -57,12 +82,15 @@ void MainWindow::WaitForFirstActivation()
     // The first picture is decoded and converted while the window manager maps and activates the
     // window, so that the start-up can paint it at once.
     PictureArea::PrepareToPaint(m_images[0]->picture());
-    while (!m_activated) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        // Without a window manager nothing activates a window that did not ask for it.
-        if (!m_activated)
-            activateWindow();
-    }
+    // Without a window manager nothing activates a window that did not ask for it, and a window
+    // manager may refuse until the user clicks: ask again now and then, sleeping in between.
+    QTimer ask_again;
+    ask_again.setInterval(activation_request_interval);
+    connect(&ask_again, &QTimer::timeout, this, [this] { activateWindow(); });
+    ask_again.start();
+    while (!m_activated)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    CentreInItsFrame();
 }
 
 bool MainWindow::event(QEvent* event)

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 
 class ImageHolder;
@@ -20,6 +21,8 @@ class MainWindow final : public QWidget, private anim::Window {
 public:
     static constexpr QSize client_size { 951, 301 };
     static const QString title;
+    // How often the window asks again to be activated while it waits for its first activation.
+    static constexpr std::chrono::milliseconds activation_request_interval { 100 };
 
     // `frames` gives the picture of holder j, j = 1..18; `counter` spends the frame delay's steps.
     MainWindow(std::function<QImage(int j)> const& frames, anim::StepCounter& counter);
@@ -47,8 +50,14 @@ private:
     void PumpEvents() override;
     [[noreturn]] void EndProgram() override;
 
+    void PlaceInCentre();
+    void CentreInItsFrame();
+
     anim::Morvane_Zaveth m_zaveth;
     PictureArea* m_picture_area;
     std::array<ImageHolder*, anim::Morvane_Zaveth::frame_count> m_images {};
     bool m_activated = false;
+    // The screen area the window is centred on, and the window manager's frame as far as known.
+    QRect m_available;
+    QMargins m_expected_frame;
 };

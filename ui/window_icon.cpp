@@ -66,7 +66,9 @@ QImage WindowIconImage(int size, int colours)
 QIcon WindowIcon()
 {
     QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(WindowIconImage(32, 2)));
+    // An icon holds one image per size and mode: the black-and-white one, drawn for screens
+    // without colour, is the icon's look where it is shown disabled.
+    icon.addPixmap(QPixmap::fromImage(WindowIconImage(32, 2)), QIcon::Disabled);
     icon.addPixmap(QPixmap::fromImage(WindowIconImage(32, 16)));
     icon.addPixmap(QPixmap::fromImage(WindowIconImage(16, 16)));
     return icon;

@@ -13,8 +13,26 @@
 
 namespace {
 
-using frames::Kinematics;
 namespace colour = frames::colour;
+
+// Where the moving parts must stand at a slot, from the engine's own figures, not from the
+// drawing code: the crank axis at 473.5, 159, the crank radius 45.5 (a stroke of 91), the crank
+// turning 20° a slot counter-clockwise from 3 o'clock.
+struct Expected {
+    static constexpr double axis_x = 473.5, axis_y = 159, crank_radius = 45.5;
+
+    explicit Expected(int slot)
+        : angle(slot * 20 * std::numbers::pi / 180)
+        , displacement(crank_radius * std::cos(angle))
+        , pin_x(axis_x + displacement)
+        , pin_y(axis_y - crank_radius * std::sin(angle))
+    {
+    }
+
+    double angle;
+    double displacement; // of the sliding assembly from its middle position
+    double pin_x, pin_y;
+};
 
 QImage Frame(int slot)
 {
@@ -136,14 +154,13 @@ TEST(EngineFrames, MovingPartsFollowTheCrank)
     for (int slot = 0; slot < 18; ++slot) {
         SCOPED_TRACE(slot);
         QImage const image = Frame(slot);
-        Kinematics const at(slot);
+        Expected const at(slot);
 
         // The ring around the pin: its pixels centre on the pin.
         QPointF const ring = Centroid(image, { 320, 23, 310, 273 }, colour::bright_green);
-        EXPECT_NEAR(ring.x(), at.pin.x, 1.0);
-        EXPECT_NEAR(ring.y(), at.pin.y, 1.0);
-        double const angle
-            = std::atan2(Kinematics::axis_y - ring.y(), ring.x() - Kinematics::axis_x);
+        EXPECT_NEAR(ring.x(), at.pin_x, 1.0);
+        EXPECT_NEAR(ring.y(), at.pin_y, 1.0);
+        double const angle = std::atan2(Expected::axis_y - ring.y(), ring.x() - Expected::axis_x);
         double const expected = slot * 20 * std::numbers::pi / 180;
         EXPECT_NEAR(std::remainder(angle - expected, 2 * std::numbers::pi), 0.0, 0.03);
 
@@ -156,7 +173,7 @@ TEST(EngineFrames, MovingPartsFollowTheCrank)
             }
         EXPECT_GE(right - left + 1, 198);
         EXPECT_LE(right - left + 1, 200);
-        EXPECT_NEAR((left + right) / 2.0, at.pin.x, 1.0);
+        EXPECT_NEAR((left + right) / 2.0, at.pin_x, 1.0);
         EXPECT_EQ(At(image, left, 23), colour::orange);
         EXPECT_EQ(At(image, left, 295), colour::orange);
         EXPECT_EQ(At(image, left, 22), colour::white);
@@ -174,15 +191,59 @@ TEST(EngineFrames, MovingPartsFollowTheCrank)
             --right_crown;
         EXPECT_NEAR(right_crown, 947 - 72 + at.displacement, 1.0);
 
-        // The yoke's centre mark, where the ring does not cover it.
-        int const mark_x = static_cast<int>(std::ceil(Kinematics::axis_x + at.displacement));
-        EXPECT_TRUE(At(image, mark_x, 159) == colour::cyan
-            || At(image, mark_x, 159) == colour::bright_green)
-            << int(At(image, mark_x, 159));
-
         // The bearing strips on the pistons' lower edge.
         QPointF const strip = Centroid(image, { 0, 224, 949, 10 }, 249);
         EXPECT_NEAR(strip.x(), 473.5 + at.displacement, 1.0);
+    }
+}
+
+// The stroke and the yoke's travel, end to end: 91 pixels, the crank's diameter, to within the
+// pixel each end may round by.
+TEST(EngineFrames, StrokeIsTheCranksDiameter)
+{
+    auto const crown = [](int slot) {
+        QImage const image = Frame(slot);
+        int x = 0;
+        while (At(image, x, 120) != colour::red)
+            ++x;
+        return x;
+    };
+    auto const yoke_middle = [](int slot) {
+        QImage const image = Frame(slot);
+        int left = 949, right = -1;
+        for (int x = 0; x < 949; ++x)
+            if (At(image, x, 30) == colour::orange) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        return (left + right) / 2.0;
+    };
+    // Furthest right in slot 0, furthest left in slot 9.
+    EXPECT_NEAR(crown(0) - crown(9), 91, 1.0);
+    EXPECT_NEAR(yoke_middle(0) - yoke_middle(9), 91, 1.0);
+    for (int slot = 0; slot < 18; ++slot) {
+        EXPECT_LE(crown(slot), crown(0)) << slot;
+        EXPECT_GE(crown(slot), crown(9)) << slot;
+    }
+}
+
+// The single cyan pixel marks the yoke's centre at the height of the crank axis:
+// x = ⌈473.5 + 45.5·cos θ⌉, y = 159. It lies 44.8 to 45.5 pixels from the pin in the frames of
+// slots 4, 5, 13 and 14, and there the ring (inner radius 44) covers it.
+TEST(EngineFrames, YokeCentreMarkIsWhereTheYokeIs)
+{
+    for (int slot = 0; slot < 18; ++slot) {
+        SCOPED_TRACE(slot);
+        QImage const image = Frame(slot);
+        int const x = static_cast<int>(std::ceil(Expected(slot).pin_x));
+        bool const under_ring = slot == 4 || slot == 5 || slot == 13 || slot == 14;
+        EXPECT_EQ(At(image, x, 159), under_ring ? colour::bright_green : colour::cyan);
+        // One pixel, nowhere else.
+        int cyan_in_the_middle = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int column = 300; column < 640; ++column)
+                cyan_in_the_middle += At(image, column, y) == colour::cyan;
+        EXPECT_EQ(cyan_in_the_middle, under_ring ? 0 : 1);
     }
 }
 

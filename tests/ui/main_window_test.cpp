@@ -2,6 +2,7 @@
 #include "image_holder.h"
 #include "main_window.h"
 #include "picture_area.h"
+#include "window_icon.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -58,11 +60,36 @@ TEST_F(MainWindowTest, FixedSizeWithTitleBarOnly)
         EXPECT_FALSE(flags.testFlag(hint)) << hint;
 }
 
+// The icon's three images: 32 × 32 in black and white, 32 × 32 and 16 × 16 in 16 colours.
 TEST_F(MainWindowTest, IconHasItsThreeImages)
 {
-    QList<QSize> const sizes = window->windowIcon().availableSizes();
-    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
-    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    QIcon const icon = window->windowIcon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize> { { 32, 32 }, { 16, 16 } }));
+    EXPECT_EQ(icon.availableSizes(QIcon::Disabled), (QList<QSize> { { 32, 32 } }));
+    EXPECT_EQ(
+        icon.pixmap({ 32, 32 }, QIcon::Disabled).toImage().convertToFormat(QImage::Format_RGB32),
+        WindowIconImage(32, 2).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(icon.pixmap({ 32, 32 }).toImage().convertToFormat(QImage::Format_RGB32),
+        WindowIconImage(32, 16).convertToFormat(QImage::Format_RGB32));
+
+    struct Image {
+        int size, colours;
+    };
+    for (auto [size, colours] : { Image { 32, 2 }, Image { 32, 16 }, Image { 16, 16 } }) {
+        SCOPED_TRACE(testing::Message() << size << " x " << size << ", " << colours << " colours");
+        QImage const image = WindowIconImage(size, colours);
+        EXPECT_EQ(image.size(), QSize(size, size));
+        EXPECT_LE(image.colorCount(), colours);
+        std::set<QRgb> used;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                used.insert(image.pixel(x, y));
+        if (colours == 2)
+            EXPECT_EQ(used, (std::set<QRgb> { qRgb(0, 0, 0), qRgb(255, 255, 255) }));
+        else
+            EXPECT_GE(used.size(), 4u) << "not drawn in colour";
+        EXPECT_LE(used.size(), static_cast<std::size_t>(colours));
+    }
 }
 
 TEST_F(MainWindowTest, PictureAreaIsDockedAtTheTopAndTakesTheFocus)

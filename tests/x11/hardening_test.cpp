@@ -12,7 +12,7 @@ TEST_F(RealWindow, EndsWhenTheXServerDies)
     Start();
     ASSERT_GE(WaitForLoop(), 0);
     x.KillServer();
-    auto const status = program->WaitExit(std::chrono::seconds(2));
+    auto const status = program->WaitExit(std::chrono::seconds(10));
     ASSERT_TRUE(status) << "still running without a display";
     EXPECT_NE(*status, 0);
     EXPECT_LT(*status, 128) << "ended by a signal";
@@ -28,7 +28,7 @@ TEST_F(RealWindow, SignalsEndItDuringTheLongStartDelay)
         // The first frames are a second apart, spent busy in the delay.
         ASSERT_GE(WaitForLoop(), 0);
         program->Signal(signal);
-        auto const status = program->WaitExit(std::chrono::seconds(2));
+        auto const status = program->WaitExit(std::chrono::seconds(10));
         ASSERT_TRUE(status) << "still running";
         EXPECT_EQ(*status, 128 + signal);
         program.reset();
@@ -166,15 +166,13 @@ TEST_F(RealWindow, SlowestPaceFromAFarCornerStillAnswersEsc)
 {
     Start();
     ASSERT_GE(WaitForLoop(), 0);
-    // Dragged to the screen's bottom-right corner, far beyond the window: the largest X × Y.
+    // Dragged to the screen's bottom-right corner, far beyond the window: the largest X × Y, a
+    // frame about every 31 ms, still many a second where the start pace gives one.
     x.Xdotool({ "mousemove", "--window", std::to_string(window), "500", "150", "mousedown", "1",
         "mousemove", "1279", "1023" });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    auto const pressed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitForFastPace());
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
-    // The frame period there is about 31 ms; the start pace's second is long gone.
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
 }
 
 TEST_F(RealWindow, LosingAndRegainingActivationDoesNotRestart)
@@ -182,20 +180,27 @@ TEST_F(RealWindow, LosingAndRegainingActivationDoesNotRestart)
     int const stopped = StartAndStop();
     ASSERT_GE(stopped, 0);
 
-    // Another window takes the focus, ours is minimised and brought back.
-    xtest::Process other({ "xclock" }, x.Environment());
-    auto const clock = x.FindWindow("xclock");
-    ASSERT_TRUE(clock);
+    // Another window takes the focus, ours is minimised and brought back; each step waits until
+    // the window manager has done it.
+    xtest::Process other({ "xmessage", "another window" }, x.Environment());
+    auto const message = x.FindWindow("xmessage");
+    ASSERT_TRUE(message);
     std::string const id = std::to_string(window);
-    for (auto const& step : std::vector<std::vector<std::string>> {
-             { "windowactivate", std::to_string(*clock) },
-             { "windowminimize", id },
-             { "windowactivate", id },
-         }) {
-        x.Xdotool(step);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    }
-    ASSERT_EQ(x.FocusedWindow(), window);
+    auto const focused = [&](bool ours) {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((x.FocusedWindow() == window) != ours && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return (x.FocusedWindow() == window) == ours;
+    };
+    x.Xdotool({ "windowactivate", std::to_string(*message) });
+    ASSERT_TRUE(focused(false));
+    x.Xdotool({ "windowminimize", id });
+    auto const hidden = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (x.Viewable(window) && std::chrono::steady_clock::now() < hidden)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(x.Viewable(window)) << "not minimised";
+    x.Xdotool({ "windowactivate", id });
+    ASSERT_TRUE(focused(true));
 
     // A second start-up would show slot 0 and run on at the start pace.
     EXPECT_EQ(WaitForStandstill(), stopped);

@@ -15,7 +15,7 @@ class HighDensity : public testing::TestWithParam<Density> { };
 
 TEST_P(HighDensity, WindowDoublesAndPictureStaysCrisp)
 {
-    xtest::XSession x(true, { 2400, 1000 });
+    xtest::XSession x(xtest::WindowManager::openbox, { 2400, 1000 });
     x.SetResources(GetParam().resources);
     auto environment = x.Environment();
     if (GetParam().scale_factor)

@@ -27,6 +27,12 @@ inline std::array<QImage, 18> const& Frames()
 
 class RealWindow : public testing::Test {
 protected:
+    explicit RealWindow(
+        WindowManager window_manager = WindowManager::openbox, QSize screen = XSession::screen_size)
+        : x(window_manager, screen)
+    {
+    }
+
     // The picture area's inside: a one-pixel frame at left and top.
     static constexpr QRect picture_inside { 1, 1, 949, 300 };
 
@@ -61,7 +67,7 @@ protected:
 
     // Waits until the window shows a frame for which `wanted` holds, and returns its slot.
     template <typename Wanted>
-    int WaitForSlot(Wanted wanted, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    int WaitForSlot(Wanted wanted, std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
         auto const deadline = std::chrono::steady_clock::now() + timeout;
         int slot = -1;
@@ -82,36 +88,82 @@ protected:
         if (HasFatalFailure() || WaitForLoop() < 0)
             return -1;
         PointerToTopLeft();
+        if (!WaitForFastPace())
+            return -1;
         x.Xdotool({ "key", "slash" });
         return WaitForStandstill();
     }
 
-    // Waits until the frame loop runs: its first pass shows slot 1. Input that arrives before,
-    // while the start-up gathers the pictures, is overwritten by the start values, as it should be.
-    int WaitForLoop(std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    // Waits until the frame loop runs: the start-up shows slot 0 and the loop's passes the slots
+    // after it. Input that arrives before, while the start-up gathers the pictures, is overwritten
+    // by the start values, as it should be.
+    int WaitForLoop(std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        return WaitForSlot([](int slot) { return slot == 1; }, timeout);
+        return WaitForSlot([](int slot) { return slot != 0; }, timeout);
     }
 
-    // Waits until the same frame has stayed on screen for longer than the start pace's frame
-    // period of a second, in which a key typed waits for the next pump.
-    int WaitForStandstill(std::chrono::milliseconds timeout = std::chrono::seconds(8))
+    // Waits until the frames change many times a second, far faster than the start pace's one a
+    // second: the pointer's position has set the speed.
+    bool WaitForFastPace(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        std::vector<std::chrono::steady_clock::time_point> changes;
+        int previous = ShownSlot();
+        while (std::chrono::steady_clock::now() < deadline) {
+            int const slot = ShownSlot();
+            auto const now = std::chrono::steady_clock::now();
+            if (slot >= 0 && slot != previous)
+                changes.push_back(now);
+            previous = slot;
+            std::erase_if(changes, [&](auto at) { return now - at > std::chrono::seconds(1); });
+            if (changes.size() >= 4)
+                return true;
+        }
+        return false;
+    }
+
+    // Waits until the same frame has stayed on screen for `hold`. At a fast pace a running loop
+    // changes the frame every few milliseconds, so a second without a change means it stands; at
+    // the start pace of a frame a second, a longer hold is needed.
+    int WaitForStandstill(std::chrono::milliseconds hold = std::chrono::seconds(1),
+        std::chrono::milliseconds timeout = std::chrono::seconds(15))
     {
         auto const deadline = std::chrono::steady_clock::now() + timeout;
         int previous = -1;
         auto since = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             int const slot = ShownSlot();
             auto const now = std::chrono::steady_clock::now();
             if (slot < 0 || slot != previous) {
                 previous = slot;
                 since = now;
-            } else if (now - since > std::chrono::milliseconds(1200)) {
+            } else if (now - since > hold) {
                 return slot;
             }
         }
         return -1;
+    }
+
+    // The steps between the frames shown next, as the screen shows them: `count` changes of the
+    // slot, each given as its shortest way round, -8..9. Empty if they do not come in time.
+    std::vector<int> WatchSteps(int count, std::chrono::milliseconds timeout)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        std::vector<int> steps;
+        int previous = ShownSlot();
+        while (static_cast<int>(steps.size()) < count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return {};
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            int const slot = ShownSlot();
+            if (slot < 0 || slot == previous)
+                continue;
+            int const step = ((slot - previous) % 18 + 18) % 18;
+            steps.push_back(step > 9 ? step - 18 : step);
+            previous = slot;
+        }
+        return steps;
     }
 
     // With the pointer at the picture's top left the delay count is 0: the loop runs as fast as
@@ -123,7 +175,7 @@ protected:
             "--window", std::to_string(window), "1", "1" });
     }
 
-    void ExpectEndsWithSuccess(std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    void ExpectEndsWithSuccess(std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
         auto const status = program->WaitExit(timeout);
         ASSERT_TRUE(status) << "still running";

@@ -6,34 +6,118 @@ namespace {
 
 using xtest::RealWindow;
 using xtest::title;
+using xtest::WindowManager;
 
-TEST_F(RealWindow, AppearsCentredWithItsTitleAndFixedSize)
+TEST_F(RealWindow, AsksForAFixedSizeAndATitleBarOnly)
+{
+    Start();
+    std::string const motif = x.Xprop(window, "_MOTIF_WM_HINTS");
+    std::string const allowed = x.Xprop(window, "_NET_WM_ALLOWED_ACTIONS");
+    RecordProperty("motif_hints", motif);
+    RecordProperty("allowed_actions", allowed);
+    // The Motif hints allow moving and resizing (to the one fixed size) only: no minimise (8),
+    // maximise (16) or close (32) function; and they ask for a border (2) and a title bar (8).
+    EXPECT_NE(motif.find("= 0x3, 0x6, 0xa"), std::string::npos) << motif;
+    // openbox honours the size and the missing maximise, but keeps minimise and close.
+    EXPECT_EQ(allowed.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << allowed;
+    EXPECT_EQ(allowed.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << allowed;
+    std::cout << "  " << motif << "  " << allowed;
+}
+
+// Twice the distance from the centre of `inner` to the centre of `outer`: whole numbers, where
+// the distance itself may be half a pixel.
+QPoint TwiceOffCentre(QRect inner, QRect outer)
+{
+    return inner.topLeft() * 2 + QPoint(inner.width(), inner.height()) - outer.topLeft() * 2
+        - QPoint(outer.width(), outer.height());
+}
+
+// What differs from one desktop to the next: where the window goes, its title and size hints,
+// its activation, and the ways it ends.
+class OnEveryDesktop : public RealWindow, public testing::WithParamInterface<WindowManager> {
+protected:
+    OnEveryDesktop()
+        : RealWindow(GetParam())
+    {
+    }
+};
+
+// The whole window as the user sees it, its frame included, is centred on the part of the
+// screen that panels leave free, to within a pixel, and it is there from the moment it appears.
+TEST_P(OnEveryDesktop, AppearsCentredWithItsTitleAndFixedSize)
 {
     Start();
     QRect const client = x.ClientGeometry(window);
+    QRect const frame = x.FrameGeometry(window);
+    QRect const area = x.WorkArea();
     EXPECT_EQ(client.size(), QSize(951, 301));
-    QPoint const off_centre
-        = client.center() - QRect(QPoint(), xtest::XSession::screen_size).center();
-    // The window manager's title bar may push the inside down by its height.
-    EXPECT_LE(std::abs(off_centre.x()), 2);
-    EXPECT_LE(std::abs(off_centre.y()), 30);
+    QPoint const frame_off = TwiceOffCentre(frame, area);
+    QPoint const client_off = TwiceOffCentre(client, area);
+    std::cout << "  " << xtest::Name(GetParam()) << ": frame " << frame.width() << " x "
+              << frame.height() << ", off centre by " << frame_off.x() / 2.0 << ", "
+              << frame_off.y() / 2.0 << "; client off centre by " << client_off.x() / 2.0 << ", "
+              << client_off.y() / 2.0 << "\n";
+    EXPECT_LE(std::abs(frame_off.x()), 2) << frame_off.x() / 2.0;
+    EXPECT_LE(std::abs(frame_off.y()), 2) << frame_off.y() / 2.0;
+
+    // It stays where it first appeared: it did not have to jump there once framed.
+    ASSERT_GE(WaitForLoop(), 0);
+    EXPECT_EQ(x.ClientGeometry(window), client);
 
     std::string const name = x.Xprop(window, "_NET_WM_NAME");
     EXPECT_NE(name.find("\"" + title + "\""), std::string::npos) << name;
     std::string const hints = x.Xprop(window, "WM_NORMAL_HINTS");
     EXPECT_NE(hints.find("minimum size: 951 by 301"), std::string::npos) << hints;
     EXPECT_NE(hints.find("maximum size: 951 by 301"), std::string::npos) << hints;
-    std::string const motif = x.Xprop(window, "_MOTIF_WM_HINTS");
-    std::string const allowed = x.Xprop(window, "_NET_WM_ALLOWED_ACTIONS");
-    RecordProperty("motif_hints", motif);
-    RecordProperty("allowed_actions", allowed);
-    // The Motif hints allow moving and resizing (to the one fixed size) only: no minimise (8),
-    // maximise (16) or close (32) function.
-    EXPECT_NE(motif.find("= 0x1, 0x6, 0x0"), std::string::npos) << motif;
-    // openbox honours the size and the missing maximise, but keeps minimise and close.
-    EXPECT_EQ(allowed.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << allowed;
-    EXPECT_EQ(allowed.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << allowed;
-    std::cout << "  " << hints << "  " << motif << "  " << allowed;
+    x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+TEST_P(OnEveryDesktop, StartsByItselfAndEndsOnEsc)
+{
+    Start();
+    int const first = WaitForLoop();
+    ASSERT_GE(first, 0) << "the loop did not start";
+    EXPECT_GE(WaitForSlot([&](int slot) { return slot == (first + 1) % 18; }), 0)
+        << "the animation does not run";
+    x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+TEST_P(OnEveryDesktop, DoubleClickEndsIt)
+{
+    Start();
+    ASSERT_GE(WaitForLoop(), 0);
+    x.Xdotool({ "mousemove", "--window", std::to_string(window), "400", "150" });
+    x.Xdotool({ "click", "--repeat", "2", "--delay", "60", "1" });
+    ExpectEndsWithSuccess();
+}
+
+TEST_P(OnEveryDesktop, CloseRequestEndsIt)
+{
+    Start();
+    ASSERT_GE(WaitForLoop(), 0);
+    x.SendCloseRequest(window);
+    ExpectEndsWithSuccess();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, OnEveryDesktop,
+    testing::Values(
+        WindowManager::openbox, WindowManager::metacity, WindowManager::icewm, WindowManager::none),
+    [](auto const& row) { return xtest::Name(row.param); });
+
+// On a screen narrower than the window, its left end stays on the screen: the title bar's start
+// and the window manager's buttons there can be reached. Where it fits, it is centred.
+TEST(SmallScreen, KeepsTheTitleBarsLeftEndOnScreen)
+{
+    xtest::XSession x(WindowManager::openbox, { 800, 600 });
+    xtest::Process program({ ZAVETH_ENGINE }, x.Environment(), { "QT_QPA_PLATFORM" });
+    auto const window = x.FindWindow(title, std::chrono::seconds(20), program.pid());
+    ASSERT_TRUE(window) << program.Stderr();
+    QRect const frame = x.FrameGeometry(*window);
+    QRect const area = x.WorkArea();
+    EXPECT_EQ(frame.left(), area.left());
+    EXPECT_LE(std::abs(TwiceOffCentre(frame, area).y()), 2);
 }
 
 TEST_F(RealWindow, RunsByItselfThenStopsAndStepsThroughEveryFrame)
@@ -42,45 +126,52 @@ TEST_F(RealWindow, RunsByItselfThenStopsAndStepsThroughEveryFrame)
     int const first = WaitForSlot([](int) { return true; });
     ASSERT_GE(first, 0) << "no frame painted";
     // The start pace is one frame a second.
-    int const next
-        = WaitForSlot([&](int slot) { return slot == (first + 1) % 18; }, std::chrono::seconds(3));
+    int const next = WaitForSlot([&](int slot) { return slot == (first + 1) % 18; });
     ASSERT_GE(next, 0) << "the animation did not start by itself";
 
     PointerToTopLeft();
+    ASSERT_TRUE(WaitForFastPace());
     x.Xdotool({ "key", "slash" });
     int const stopped = WaitForStandstill();
     ASSERT_GE(stopped, 0);
     for (int step = 1; step <= 18; ++step) {
         x.Xdotool({ "key", "period" });
         int const expected = (stopped + step) % 18;
-        EXPECT_EQ(WaitForSlot([&](int slot) { return slot == expected; }, std::chrono::seconds(3)),
-            expected)
+        EXPECT_EQ(WaitForSlot([&](int slot) { return slot == expected; }), expected)
             << "step " << step;
     }
     // Backwards with "/".
     x.Xdotool({ "key", "slash" });
     EXPECT_EQ(
-        WaitForSlot([&](int slot) { return slot == (stopped + 17) % 18; }, std::chrono::seconds(3)),
-        (stopped + 17) % 18);
+        WaitForSlot([&](int slot) { return slot == (stopped + 17) % 18; }), (stopped + 17) % 18);
 
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
 }
 
+// At the start pace, a frame a second, the screen shows every frame: "-" from a standstill turns
+// the crank back two frames and then one a frame, "+" forwards likewise. The pointer stays off the
+// window, so that no move sets a faster pace.
 TEST_F(RealWindow, RunsBackwardsAndForwardsOnKeys)
 {
-    int const stopped = StartAndStop();
-    ASSERT_GE(stopped, 0);
-    // Running forwards: the slots seen climb; backwards: they fall. Compared modulo 18 by the
-    // direction of the shortest way round.
-    auto const moved = [&](int from, int to) { return ((to - from) % 18 + 18) % 18; };
-    x.Xdotool({ "key", "plus" });
-    int const ahead = WaitForSlot(
-        [&](int slot) { return moved(stopped, slot) >= 3 && moved(stopped, slot) <= 9; });
-    EXPECT_GE(ahead, 0);
-    x.Xdotool({ "key", "minus" });
-    x.Xdotool({ "key", "slash" });
-    EXPECT_GE(WaitForStandstill(), 0);
+    x.Xdotool({ "mousemove", "0", "0" });
+    Start();
+    ASSERT_GE(WaitForLoop(), 0);
+    EXPECT_EQ(WatchSteps(2, std::chrono::seconds(10)), (std::vector<int> { 1, 1 }))
+        << "the start runs forwards";
+    // A running engine changes its frame every second: one that holds a frame for twice as long
+    // stands.
+    auto const hold = std::chrono::milliseconds(2500);
+    for (auto const& [key, steps] : {
+             std::pair { "minus", std::vector<int> { -2, -1, -1 } },
+             std::pair { "plus", std::vector<int> { 2, 1, 1 } },
+         }) {
+        SCOPED_TRACE(key);
+        x.Xdotool({ "key", "slash" });
+        ASSERT_GE(WaitForStandstill(hold), 0);
+        x.Xdotool({ "key", key });
+        EXPECT_EQ(WatchSteps(3, std::chrono::seconds(15)), steps);
+    }
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
 }
@@ -99,23 +190,6 @@ TEST_F(RealWindow, ShowsTheSameFrameAgainAfterBeingCovered)
     }
     EXPECT_EQ(x.Grab(window, QRect(QPoint(0, 0), QSize(951, 301))), before);
     x.Xdotool({ "key", "Escape" });
-    ExpectEndsWithSuccess();
-}
-
-TEST_F(RealWindow, DoubleClickEndsIt)
-{
-    Start();
-    ASSERT_GE(WaitForLoop(), 0);
-    x.Xdotool({ "mousemove", "--window", std::to_string(window), "400", "150" });
-    x.Xdotool({ "click", "--repeat", "2", "--delay", "60", "1" });
-    ExpectEndsWithSuccess();
-}
-
-TEST_F(RealWindow, CloseRequestEndsIt)
-{
-    Start();
-    ASSERT_GE(WaitForLoop(), 0);
-    x.SendCloseRequest(window);
     ExpectEndsWithSuccess();
 }
 

@@ -31,8 +31,8 @@ class XServerSuite : public testing::Test {
 protected:
     static void Start(std::vector<std::string> const& server_options)
     {
-        session
-            = std::make_unique<xtest::XSession>(true, xtest::XSession::screen_size, server_options);
+        session = std::make_unique<xtest::XSession>(
+            xtest::WindowManager::openbox, xtest::XSession::screen_size, server_options);
         UseThisSessionOnly(*session);
         application = std::make_unique<QApplication>(argc, argv.data());
     }

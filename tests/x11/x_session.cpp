@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <poll.h>
@@ -171,6 +172,22 @@ void Process::Signal(int signal)
     ::kill(m_pid, signal);
 }
 
+double Process::CpuSeconds() const
+{
+    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The fields after the command name, which is in parentheses and may hold spaces: user and
+    // system time are the 12th and 13th of them, in clock ticks.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12)
+            ticks += std::stol(field);
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 long Process::ResidentKiB() const
 {
     return ResidentKiBOf(m_pid);
@@ -195,8 +212,43 @@ Finished Run(std::vector<std::string> const& argv, std::map<std::string, std::st
     return { *status, process.Stdout() };
 }
 
+std::string Name(WindowManager window_manager)
+{
+    switch (window_manager) {
+    case WindowManager::none:
+        return "none";
+    case WindowManager::openbox:
+        return "openbox";
+    case WindowManager::metacity:
+        return "metacity";
+    case WindowManager::icewm:
+        return "icewm";
+    }
+    return "unknown";
+}
+
+namespace {
+
+    std::vector<std::string> WindowManagerCommand(WindowManager window_manager)
+    {
+        switch (window_manager) {
+        case WindowManager::openbox:
+            return { "openbox", "--sm-disable" };
+        case WindowManager::metacity:
+            return { "metacity", "--replace" };
+        case WindowManager::icewm:
+            // The plain window manager, without the session that would start more programs.
+            return { "icewm" };
+        case WindowManager::none:
+            break;
+        }
+        return {};
+    }
+
+} // namespace
+
 XSession::XSession(
-    bool window_manager, QSize screen, std::vector<std::string> const& server_options)
+    WindowManager window_manager, QSize screen, std::vector<std::string> const& server_options)
 {
     // Xvfb picks a free display itself and writes its number to the descriptor we give it.
     int pipe_ends[2];
@@ -243,10 +295,19 @@ XSession::XSession(
     m_connection = XOpenDisplay(m_display_name.c_str());
     if (!m_connection)
         throw std::runtime_error("cannot connect to " + m_display_name);
-    if (!window_manager)
+    if (window_manager == WindowManager::none)
         return;
-    m_window_manager.emplace(std::vector<std::string> { "openbox", "--sm-disable" }, Environment());
-    // openbox announces itself on the root window once it manages the screen.
+    std::string const name = Name(window_manager);
+    // Window managers that keep settings look for them under HOME; each session has its own.
+    m_home = TempPath("home");
+    std::filesystem::create_directories(m_home);
+    auto environment = Environment();
+    environment["HOME"] = m_home;
+    environment["XDG_CONFIG_HOME"] = m_home + "/.config";
+    environment["XDG_RUNTIME_DIR"] = m_home;
+    m_window_manager.emplace(WindowManagerCommand(window_manager), environment,
+        std::vector<std::string> { "DBUS_SESSION_BUS_ADDRESS" });
+    // A window manager announces itself on the root window once it manages the screen.
     ::Display* x = Connection(m_connection);
     Atom const check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
     bool const ready = WaitFor(
@@ -256,9 +317,9 @@ XSession::XSession(
         },
         std::chrono::seconds(10));
     if (!ready)
-        throw std::runtime_error("openbox did not start");
+        throw std::runtime_error(name + " did not start");
 
-    // It announces itself before it is ready for windows: a window mapped in that moment is
+    // openbox announces itself before it is ready for windows: a window mapped in that moment is
     // never managed and never shown. Ready is when it manages one of ours, mapped afresh until
     // it does.
     Atom const wm_state = XInternAtom(x, "WM_STATE", False);
@@ -276,7 +337,7 @@ XSession::XSession(
         XSync(x, False);
     }
     if (!managing)
-        throw std::runtime_error("openbox does not manage windows");
+        throw std::runtime_error(name + " does not manage windows");
 }
 
 XSession::~XSession()
@@ -284,6 +345,8 @@ XSession::~XSession()
     if (m_connection)
         XCloseDisplay(Connection(m_connection));
     m_window_manager.reset();
+    if (!m_home.empty())
+        std::filesystem::remove_all(m_home);
     if (m_server_pid > 0) {
         ::kill(m_server_pid, SIGTERM);
         int status;
@@ -355,6 +418,13 @@ std::optional<unsigned long> XSession::FindWindow(
     return found;
 }
 
+bool XSession::Viewable(unsigned long window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(Connection(m_connection), window, &attributes)
+        && attributes.map_state == IsViewable;
+}
+
 QRect XSession::ClientGeometry(unsigned long window)
 {
     ::Display* x = Connection(m_connection);
@@ -364,6 +434,33 @@ QRect XSession::ClientGeometry(unsigned long window)
     Window child;
     XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &root_x, &root_y, &child);
     return { root_x, root_y, attributes.width, attributes.height };
+}
+
+QRect XSession::FrameGeometry(unsigned long window)
+{
+    ::Display* x = Connection(m_connection);
+    QRect const client = ClientGeometry(window);
+    Property const extents
+        = ReadProperty(x, window, XInternAtom(x, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
+    if (!extents.data || extents.count != 4)
+        return client;
+    auto const* left_right_top_bottom = reinterpret_cast<long const*>(extents.data.get());
+    auto const margin = [&](int i) { return static_cast<int>(left_right_top_bottom[i]); };
+    return client.adjusted(-margin(0), -margin(2), margin(1), margin(3));
+}
+
+QRect XSession::WorkArea()
+{
+    ::Display* x = Connection(m_connection);
+    Property const area = ReadProperty(
+        x, DefaultRootWindow(x), XInternAtom(x, "_NET_WORKAREA", False), XA_CARDINAL, 4);
+    if (!area.data || area.count < 4) {
+        Screen* screen = DefaultScreenOfDisplay(x);
+        return { 0, 0, WidthOfScreen(screen), HeightOfScreen(screen) };
+    }
+    auto const* x_y_width_height = reinterpret_cast<long const*>(area.data.get());
+    auto const item = [&](int i) { return static_cast<int>(x_y_width_height[i]); };
+    return { item(0), item(1), item(2), item(3) };
 }
 
 QImage XSession::Grab(unsigned long window, QRect area)

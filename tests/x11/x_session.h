@@ -31,6 +31,8 @@ public:
     std::optional<int> WaitExit(std::chrono::milliseconds timeout);
     bool Running();
     void Signal(int signal);
+    // The processor time it has used so far, user and system, in seconds.
+    double CpuSeconds() const;
     // Resident memory in KiB, from the kernel's view of the process.
     long ResidentKiB() const;
     // The most memory it held resident, in KiB, once it has ended.
@@ -54,13 +56,18 @@ struct Finished {
 Finished Run(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
     std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// The window managers the tests run under: each decorates differently (openbox a thin frame,
+// metacity a tall title bar, icewm a wide border and a taskbar that takes part of the screen).
+enum class WindowManager { none, openbox, metacity, icewm };
+std::string Name(WindowManager window_manager);
+
 class XSession {
 public:
     static constexpr QSize screen_size { 1280, 1024 };
 
     // `server_options` go to Xvfb, such as {"-extension", "MIT-SHM"} to turn an extension off.
-    explicit XSession(bool window_manager = true, QSize screen = screen_size,
-        std::vector<std::string> const& server_options = {});
+    explicit XSession(WindowManager window_manager = WindowManager::openbox,
+        QSize screen = screen_size, std::vector<std::string> const& server_options = {});
     ~XSession();
     XSession(XSession const&) = delete;
     XSession& operator=(XSession const&) = delete;
@@ -73,8 +80,15 @@ public:
     // of that process (a window of a program that has just ended can outlive it briefly).
     std::optional<unsigned long> FindWindow(std::string const& title,
         std::chrono::milliseconds timeout = std::chrono::seconds(10), pid_t pid = 0);
+    // Whether the window is mapped and all its ancestors too: on screen unless covered.
+    bool Viewable(unsigned long window);
     // The window's inside in root coordinates.
     QRect ClientGeometry(unsigned long window);
+    // The window as the user sees it, in root coordinates: its inside and the frame its window
+    // manager says it put round it (_NET_FRAME_EXTENTS), or the inside alone when there is none.
+    QRect FrameGeometry(unsigned long window);
+    // The part of the screen that panels leave to windows (_NET_WORKAREA), or the whole screen.
+    QRect WorkArea();
     // The window's pixels inside `area` (window coordinates) as the server has them.
     QImage Grab(unsigned long window, QRect area);
     // What the window manager sends for Alt+F4 or a taskbar's close.
@@ -100,6 +114,7 @@ public:
 private:
     pid_t m_server_pid = -1;
     std::optional<Process> m_window_manager;
+    std::string m_home;
     std::string m_display_name;
     void* m_connection = nullptr;
 };
