@@ -9,7 +9,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgtest-dev libgmock-dev
     libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev
-    xvfb openbox xdotool x11-utils x11-apps
+    xvfb openbox metacity icewm xdotool x11-utils x11-apps
     clang-format clang-tidy cppcheck valgrind
     dpkg-dev desktop-file-utils file
 )
