@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "morvane_zaveth.h"
 
 namespace anim {

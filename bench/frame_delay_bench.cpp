@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How closely the frame delay's busy count meets its nominal time of one microsecond a step.
 // Prints, for each count, the median and the worst error of repeated runs.
 

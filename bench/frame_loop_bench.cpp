@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real window, the real frames and the real frame loop on the current X display, timed from
 // inside through the loop's own step counter, which is called once a pass.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference for start-up: the least a Qt 6 Widgets program does to put a window of our size
 // on screen, centred, and paint it once in one colour.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X server's own limit for the frame loop's work: a bare Xlib window of the program's size,
 // the 18 frames uploaded once into shared-memory images, and then per pass one XShmPutImage of
 // the next frame and an XSync, which waits until the server has drawn it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up against a minimal Qt window: for each program, the time from starting it to its first
 // picture on screen, as seen by polling the X server, and the peak resident memory of the run.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine_drawing.h"
 
 #include "palette.h"

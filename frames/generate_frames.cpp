@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the 18 frames, encodes each as a bitmap and writes them as a C++ source of byte arrays
 // that is compiled into the program. With a second argument it also writes the bitmaps as files,
 // for looking at them.

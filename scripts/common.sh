@@ -1,22 +1,28 @@
-# Shared by scripts/run and scripts/test: installs the Debian packages the build and the tests
-# need when they are missing, then configures and builds into build/.
+# SPDX-License-Identifier: MIT
+# Shared by scripts/run and scripts/test: installs the Debian packages a script needs when they
+# are missing (apt-get, as root: the only thing these scripts do as root), then configures and
+# builds into build/.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 
-packages=(
+# What building and running the program needs.
+program_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libgtest-dev libgmock-dev
-    libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev
+    qt6-base-dev qt6-wayland libxcb1-dev libxcb-shm0-dev
+)
+# What the tests, the checks and the benchmarks need besides.
+test_packages=(
+    libgtest-dev libgmock-dev libx11-dev libxext-dev
     xvfb openbox metacity icewm xdotool x11-utils x11-apps
     clang-format clang-tidy cppcheck valgrind
-    dpkg-dev desktop-file-utils file
+    dpkg-dev desktop-file-utils file lintian appstream man-db
 )
 
 install_missing_packages() {
     local missing=()
-    for package in "${packages[@]}"; do
+    for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$package")
     done
@@ -31,9 +37,8 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-configure_and_build() {
+configure() {
     cmake -S "$root" -B "$build" -G Ninja "$@"
-    cmake --build "$build"
 }
 
 # Starts a private Xvfb of the given screen size with openbox on it, points DISPLAY at it, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frame_pictures.h"
 
 #include "embedded_frames.h"

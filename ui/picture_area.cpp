@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "picture_area.h"
 
 #include "morvane_zaveth.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server_pictures.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "window_icon.h"
 
+#include <QColor>
 #include <QPixmap>
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -25,12 +30,35 @@ constexpr QRgb vga[16] = {
 };
 
 constexpr uint black = 0, navy = 4, silver = 7, grey = 8, red = 9, white = 15;
+// The black-and-white image's two colours.
+constexpr uint ink = 0, paper = 1;
 
-void Fill(QImage& image, QRect area, uint colour)
+// One rectangle of the drawing, on a grid of 16 × 16 units, in its colour and in black and white.
+// `inset` moves its left edge in by half a unit, at least a pixel: the thin line at the left of
+// the pane inside the window.
+struct Shape {
+    int left = 0, top = 0, right = 0, bottom = 0; // units, right and bottom excluded
+    uint colour = white, mono = paper;
+    bool inset = false;
+};
+
+// Later shapes are drawn over earlier ones.
+constexpr std::array<Shape, 7> drawing { {
+    { 0, 0, 16, 16, white, paper }, // the background
+    { 0, 1, 16, 15, black, ink }, // the window's outline
+    { 1, 2, 15, 5, navy, ink }, // its title bar
+    { 1, 5, 15, 14, silver, paper }, // its inside
+    { 12, 3, 14, 4, red, paper }, // the close box at the right of the title bar
+    { 3, 7, 13, 12, grey, ink }, // a framed pane in the window
+    { 3, 8, 12, 11, white, paper, true },
+} };
+
+constexpr int grid = 16;
+
+// A grid line at a size, on a whole pixel.
+int Pixel(int units, int size)
 {
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            image.setPixel(x, y, colour);
+    return static_cast<int>(std::lround(static_cast<double>(units) * size / grid));
 }
 
 } // namespace
@@ -43,23 +71,13 @@ QImage WindowIconImage(int size, int colours)
         image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
     else
         image.setColorTable(QList<QRgb>(std::begin(vga), std::end(vga)));
-    uint const ink = mono ? 0 : black;
-    uint const paper = mono ? 1 : white;
-
-    // Everything scales with the icon: a 16 × 16 image is the 32 × 32 drawing at half size.
-    int const u = size / 16;
-    QRect const outline(0, u, size, size - 2 * u);
-    QRect const title_bar(u, 2 * u, size - 2 * u, 3 * u);
-    QRect const client(u, 5 * u, size - 2 * u, size - 7 * u);
-    Fill(image, QRect(0, 0, size, size), paper);
-    Fill(image, outline, ink);
-    Fill(image, title_bar, mono ? ink : navy);
-    Fill(image, client, mono ? paper : silver);
-    // The close box at the right of the title bar, and a frame in the window.
-    Fill(image, QRect(size - 4 * u, 3 * u, 2 * u, u), mono ? paper : red);
-    QRect const pane = client.adjusted(2 * u, 2 * u, -2 * u, -2 * u);
-    Fill(image, pane, mono ? ink : grey);
-    Fill(image, pane.adjusted(1, u, -u, -u), paper);
+    int const inset = std::max(1, static_cast<int>(std::lround(size / (2.0 * grid))));
+    for (Shape const& shape : drawing) {
+        int const left = Pixel(shape.left, size) + (shape.inset ? inset : 0);
+        for (int y = Pixel(shape.top, size); y < Pixel(shape.bottom, size); ++y)
+            for (int x = left; x < Pixel(shape.right, size); ++x)
+                image.setPixel(x, y, mono ? shape.mono : shape.colour);
+    }
     return image;
 }
 
@@ -72,4 +90,23 @@ QIcon WindowIcon()
     icon.addPixmap(QPixmap::fromImage(WindowIconImage(32, 16)));
     icon.addPixmap(QPixmap::fromImage(WindowIconImage(16, 16)));
     return icon;
+}
+
+QString WindowIconSvg()
+{
+    QString svg
+        = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+                         "viewBox=\"0 0 16 16\" shape-rendering=\"crispEdges\">\n");
+    for (Shape const& shape : drawing) {
+        double const left = shape.left + (shape.inset ? 0.5 : 0.0);
+        svg += QStringLiteral(
+            "  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"/>\n")
+                   .arg(left)
+                   .arg(shape.top)
+                   .arg(shape.right - left)
+                   .arg(shape.bottom - shape.top)
+                   .arg(QColor(vga[shape.colour]).name());
+    }
+    return svg + QStringLiteral("</svg>\n");
 }

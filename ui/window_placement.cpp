@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window_placement.h"
 
 #include <QGuiApplication>
@@ -78,10 +79,11 @@ void SayWhichDecorations(xcb_connection_t* connection, xcb_window_t window)
 
 std::optional<QMargins> PredictedFrame(QWidget& window)
 {
+    // Offscreen and other platforms may offer the X11 interface without a connection.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || QGuiApplication::platformName() != QLatin1String("xcb"))
         return std::nullopt;
-    xcb_connection_t* connection = x11->connection();
     // Creating the window sets its hints (fixed size, title bar only), from which the window
     // manager works out its frame.
     auto const id = static_cast<xcb_window_t>(window.winId());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bmp_writer.h"
 #include "embedded_frames.h"
 #include "engine_drawing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frame_pictures.h"
 #include "image_holder.h"
 #include "main_window.h"

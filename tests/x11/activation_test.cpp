@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "real_window.h"
 
 #include <X11/Xatom.h>
