@@ -2,8 +2,10 @@
 #include "command_line.h"
 #include "frame_pictures.h"
 #include "main_window.h"
+#include "screen_colours.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,6 +78,12 @@ int main(int argc, char* argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication application(argc, argv);
+    if (QScreen const* screen = QGuiApplication::primaryScreen()) {
+        if (auto const why = WhyFramesCannotBeShown(*screen)) {
+            std::fprintf(stderr, "%s: %s\n", command_line::program, qPrintable(*why));
+            return EXIT_FAILURE;
+        }
+    }
     anim::BusyMicrosecondCounter counter;
     MainWindow window(FramePicture, counter);
     window.ShowCentred();

@@ -15,7 +15,7 @@ program_packages=(
 # What the tests, the checks and the benchmarks need besides.
 test_packages=(
     libgtest-dev libgmock-dev libx11-dev libxext-dev
-    xvfb openbox metacity icewm xdotool x11-utils x11-apps
+    xvfb openbox metacity icewm weston xdotool x11-utils x11-apps
     clang-format clang-tidy cppcheck valgrind
     dpkg-dev desktop-file-utils file lintian appstream man-db
 )

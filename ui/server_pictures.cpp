@@ -84,9 +84,9 @@ void WritePixels(QImage const& picture, std::uint32_t* out)
 std::unique_ptr<ServerPictures> ServerPictures::ForWindow(QWidget& window)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window.isWindow() || window.devicePixelRatio() != 1.0)
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window.isWindow() || window.devicePixelRatio() != 1.0)
         return nullptr;
-    xcb_connection_t* connection = x11->connection();
     auto const id = static_cast<xcb_window_t>(window.winId());
     auto const geometry
         = Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -248,15 +249,15 @@ namespace {
 
 } // namespace
 
-XSession::XSession(
-    WindowManager window_manager, QSize screen, std::vector<std::string> const& server_options)
+XSession::XSession(WindowManager window_manager, QSize screen,
+    std::vector<std::string> const& server_options, int depth)
 {
     // Xvfb picks a free display itself and writes its number to the descriptor we give it.
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    std::string const size
-        = std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x24";
+    std::string const size = std::to_string(screen.width()) + "x" + std::to_string(screen.height())
+        + "x" + std::to_string(depth);
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -464,6 +465,41 @@ QRect XSession::WorkArea()
     return { item(0), item(1), item(2), item(3) };
 }
 
+namespace {
+
+    // Where a channel lies in a pixel value, and how many bits it has.
+    struct Channel {
+        int shift = 0, bits = 0;
+        explicit Channel(unsigned long mask)
+        {
+            while (mask && !(mask & 1)) {
+                mask >>= 1;
+                ++shift;
+            }
+            while (mask & 1) {
+                mask >>= 1;
+                ++bits;
+            }
+        }
+        // The channel's value in 8 bits: its top 8, or all it has, moved to the top.
+        int Of(unsigned long pixel) const
+        {
+            auto const value = static_cast<int>((pixel >> shift) & ((1ul << bits) - 1));
+            return bits >= 8 ? value >> (bits - 8) : value << (8 - bits);
+        }
+        // An 8-bit value cut to the bits this channel keeps.
+        int Cut(int value) const { return bits >= 8 ? value : value >> (8 - bits) << (8 - bits); }
+    };
+
+    std::array<Channel, 3> Channels(::Display* x)
+    {
+        Visual const* visual = DefaultVisual(x, DefaultScreen(x));
+        return { Channel(visual->red_mask), Channel(visual->green_mask),
+            Channel(visual->blue_mask) };
+    }
+
+} // namespace
+
 QImage XSession::Grab(unsigned long window, QRect area)
 {
     ::Display* x = Connection(m_connection);
@@ -471,12 +507,27 @@ QImage XSession::Grab(unsigned long window, QRect area)
         static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
     if (!pixels)
         return {};
+    auto const [red, green, blue] = Channels(x);
     QImage image(area.size(), QImage::Format_RGB32);
     for (int row = 0; row < area.height(); ++row)
-        for (int column = 0; column < area.width(); ++column)
-            image.setPixel(column, row,
-                0xff000000u | static_cast<QRgb>(XGetPixel(pixels, column, row) & 0xffffff));
+        for (int column = 0; column < area.width(); ++column) {
+            unsigned long const pixel = XGetPixel(pixels, column, row);
+            image.setPixel(column, row, qRgb(red.Of(pixel), green.Of(pixel), blue.Of(pixel)));
+        }
     XDestroyImage(pixels);
+    return image;
+}
+
+QImage XSession::AsOnScreen(QImage const& picture)
+{
+    auto const [red, green, blue] = Channels(Connection(m_connection));
+    QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < image.height(); ++row)
+        for (int column = 0; column < image.width(); ++column) {
+            QRgb const colour = image.pixel(column, row);
+            image.setPixel(column, row,
+                qRgb(red.Cut(qRed(colour)), green.Cut(qGreen(colour)), blue.Cut(qBlue(colour))));
+        }
     return image;
 }
 

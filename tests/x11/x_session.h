@@ -67,8 +67,10 @@ public:
     static constexpr QSize screen_size { 1280, 1024 };
 
     // `server_options` go to Xvfb, such as {"-extension", "MIT-SHM"} to turn an extension off.
+    // `depth` is the screen's bits a pixel: 24 as most desktops have, or 8, 16, 30.
     explicit XSession(WindowManager window_manager = WindowManager::openbox,
-        QSize screen = screen_size, std::vector<std::string> const& server_options = {});
+        QSize screen = screen_size, std::vector<std::string> const& server_options = {},
+        int depth = 24);
     ~XSession();
     XSession(XSession const&) = delete;
     XSession& operator=(XSession const&) = delete;
@@ -90,8 +92,12 @@ public:
     QRect FrameGeometry(unsigned long window);
     // The part of the screen that panels leave to windows (_NET_WORKAREA), or the whole screen.
     QRect WorkArea();
-    // The window's pixels inside `area` (window coordinates) as the server has them.
+    // The window's pixels inside `area` (window coordinates) as the server has them, each channel
+    // as many of its top bits as the screen keeps (all 8 on a 24-bit screen).
     QImage Grab(unsigned long window, QRect area);
+    // `picture` as this screen can show it: each channel cut to the bits the screen keeps, as Qt
+    // and the server cut them.
+    QImage AsOnScreen(QImage const& picture);
     // What the window manager sends for Alt+F4 or a taskbar's close.
     void SendCloseRequest(unsigned long window);
     // Covers the window's inside with a black window of another client for `how_long`, then
