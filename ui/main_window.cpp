@@ -49,8 +49,33 @@ void MainWindow::ShowCentred()
         m_expected_frame = PredictedFrame(*this).value_or(QMargins());
         PlaceInCentre();
     }
+    KeepTheOneSize();
     show();
     activateWindow();
+}
+
+// The window has one size, but a compositor may still maximise it or make it full screen (on
+// Wayland the decoration Qt draws offers the button, and nothing tells it not to). Under Wayland
+// such a window must then fill the size the compositor gives, or the compositor ends the
+// connection: asked for such a state, the window lets go of its size, and keeps the picture at
+// its top left; once back to normal it takes its one size again.
+void MainWindow::KeepTheOneSize()
+{
+    create();
+    connect(windowHandle(), &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+        if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen)
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    });
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    // Only the platform's report that the window is normal again counts: a request to be normal
+    // comes before the compositor has made it so.
+    if (event->type() == QEvent::WindowStateChange
+        && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        setFixedSize(client_size);
+    QWidget::changeEvent(event);
 }
 
 void MainWindow::PlaceInCentre()

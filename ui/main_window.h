@@ -44,6 +44,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     const anim::Picture& PictureOfImage(int j) override;
@@ -51,6 +52,7 @@ private:
     void PumpEvents() override;
     [[noreturn]] void EndProgram() override;
 
+    void KeepTheOneSize();
     void PlaceInCentre();
     void CentreInItsFrame();
 

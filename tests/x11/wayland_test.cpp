@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "x_session.h"
+#include "real_window.h"
 
 #include <csignal>
 #include <filesystem>
@@ -84,6 +84,236 @@ TEST(HeadlessWayland, WaitingForActivationCostsNoProcessor)
     ASSERT_TRUE(program.Running()) << program.Stderr();
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 128 + SIGTERM);
+}
+
+// weston with its X11 back end inside a private Xvfb: a real Wayland compositor whose output is a
+// window on the X server, so that xdotool's pointer and keys there are weston's seat, and the
+// screen can be read back. The program runs in it as a native Wayland client.
+class NestedWeston {
+public:
+    static constexpr QSize output { 1400, 900 };
+
+    NestedWeston()
+        : x(xtest::WindowManager::none, { 1600, 1000 })
+        , m_runtime(std::filesystem::temp_directory_path()
+              / ("zaveth-nested-" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(m_runtime);
+        std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all);
+        auto environment = x.Environment();
+        environment["XDG_RUNTIME_DIR"] = m_runtime.string();
+        m_weston.emplace(std::vector<std::string> { "weston", "--backend=x11-backend.so",
+                             "--socket=" + socket, "--width=" + std::to_string(output.width()),
+                             "--height=" + std::to_string(output.height()) },
+            environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
+        auto const found = x.FindWindow("Weston Compositor - screen0", std::chrono::seconds(20));
+        if (!found)
+            throw std::runtime_error("weston did not start: " + m_weston->Stderr());
+        m_output = *found;
+    }
+
+    ~NestedWeston()
+    {
+        m_weston.reset();
+        std::filesystem::remove_all(m_runtime);
+    }
+
+    NestedWeston(NestedWeston const&) = delete;
+    NestedWeston& operator=(NestedWeston const&) = delete;
+
+    std::map<std::string, std::string> Environment() const
+    {
+        return { { "XDG_RUNTIME_DIR", m_runtime.string() }, { "WAYLAND_DISPLAY", socket },
+            { "QT_QPA_PLATFORM", "wayland" } };
+    }
+
+    // Where the picture area's one-pixel frame has its top-left corner on weston's output: the
+    // start of a row of 951 pixels of the frame's colour.
+    std::optional<QPoint> FindPictureArea()
+    {
+        QImage const screen = x.Grab(m_output, QRect(QPoint(), output));
+        QRgb const frame = qRgb(64, 64, 64);
+        for (int y = 0; y < screen.height(); ++y) {
+            int run = 0;
+            for (int column = 0; column < screen.width(); ++column) {
+                run = screen.pixel(column, y) == frame ? run + 1 : 0;
+                if (run == 951)
+                    return QPoint(column - 950, y);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The slot whose frame the picture area at `area` shows, or -1. weston draws its pointer into
+    // its output: the rows it may cover at the picture's top left, where the tests put it, are
+    // left out.
+    int ShownSlot(QPoint area)
+    {
+        QRect const compared(0, pointer_rows, 949, 300 - pointer_rows);
+        QImage const shown = x.Grab(m_output, compared.translated(area + QPoint(1, 1)));
+        for (int slot = 0; slot < 18; ++slot)
+            if (shown == xtest::Frames()[static_cast<std::size_t>(slot)].copy(compared))
+                return slot;
+        return -1;
+    }
+
+    // Moves the pointer to `at` on weston's output. weston takes where the pointer enters its
+    // window as the pointer's place and follows the moves after it from there, so the pointer
+    // leaves the window and comes back at `at`. It stays inside, where the keys go.
+    void PointerTo(QPoint at)
+    {
+        x.Xdotool({ "mousemove", std::to_string(output.width() + 100),
+            std::to_string(output.height() + 50), "mousemove", std::to_string(at.x()),
+            std::to_string(at.y()) });
+    }
+
+    void ClickAt(QPoint at, int times = 1)
+    {
+        PointerTo(at);
+        x.Xdotool({ "click", "--repeat", std::to_string(times), "--delay", "80", "1" });
+    }
+
+    xtest::XSession x;
+
+private:
+    static inline std::string const socket = "zaveth-nested";
+    static constexpr int pointer_rows = 60;
+    std::filesystem::path m_runtime;
+    std::optional<Process> m_weston;
+    unsigned long m_output = 0;
+};
+
+class NativeWayland : public testing::Test {
+protected:
+    // Starts the program in weston and waits until its loop shows the frames.
+    void Start()
+    {
+        // The pointer rests on the desktop, off the window, where it hides nothing.
+        weston.PointerTo({ 5, NestedWeston::output.height() - 5 });
+        program.emplace(std::vector<std::string> { ZAVETH_ENGINE }, weston.Environment(),
+            std::vector<std::string> { "DISPLAY" });
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(area = weston.FindPictureArea()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(area) << "no window\n" << program->Stderr();
+        ASSERT_GE(WaitForSlot([](int slot) { return slot != 0; }), 0) << "the loop did not start";
+    }
+
+    template <typename Wanted>
+    int WaitForSlot(Wanted wanted, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int const slot = weston.ShownSlot(*area);
+            if (slot >= 0 && wanted(slot))
+                return slot;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    // The decoration Qt draws: a 30-pixel title bar above the picture area, three pixels of
+    // border at its sides, and its buttons at the right, 18 pixels wide and 5 apart, 8 from the
+    // edge: close, maximise, minimise.
+    QPoint Button(int from_right) const
+    {
+        int const window_right = area->x() + 951 + 3;
+        return { window_right - 8 - 9 - from_right * 23, area->y() - 15 };
+    }
+
+    void ExpectEndsWithSuccess()
+    {
+        auto const status = program->WaitExit(std::chrono::seconds(10));
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_EQ(*status, 0) << program->Stderr();
+    }
+
+    NestedWeston weston;
+    std::optional<Process> program;
+    std::optional<QPoint> area;
+};
+
+TEST_F(NativeWayland, ShowsTheFramesAndAnswersKeysAndMouseStepping)
+{
+    Start();
+    // Stopped: the same frame for over twice the start pace's second.
+    weston.x.Xdotool({ "key", "slash" });
+    int stopped = -1;
+    auto since = std::chrono::steady_clock::now();
+    auto const deadline = since + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int const slot = weston.ShownSlot(*area);
+        auto const now = std::chrono::steady_clock::now();
+        if (slot != stopped || slot < 0) {
+            stopped = slot;
+            since = now;
+        } else if (now - since > std::chrono::milliseconds(2500)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(stopped, 0) << "it did not stop";
+    weston.x.Xdotool({ "key", "period" });
+    int const stepped = (stopped + 1) % 18;
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), stepped);
+
+    // A click turns mouse-stepping on; a move down steps one frame forwards, one up one back.
+    QPoint const at = *area + QPoint(400, 5);
+    weston.ClickAt(at);
+    weston.x.Xdotool({ "mousemove", std::to_string(at.x()), std::to_string(at.y() + 10) });
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stepped; }), (stepped + 1) % 18);
+    weston.x.Xdotool({ "mousemove", std::to_string(at.x()), std::to_string(at.y()) });
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot == stepped; }), stepped);
+
+    weston.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+// The decoration's maximise button, twice: the window fills the output with the picture at its
+// top left, then takes its one size again, and the compositor never finds a buffer of the wrong
+// size (it would end the connection, and the program with it).
+TEST_F(NativeWayland, MaximiseAndRestoreKeepItRunning)
+{
+    Start();
+    weston.ClickAt(Button(1));
+    auto const grown = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::optional<QPoint> moved;
+    while (std::chrono::steady_clock::now() < grown
+        && (!(moved = weston.FindPictureArea()) || *moved == *area))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(moved && *moved != *area) << "not maximised\n" << program->Stderr();
+    ASSERT_TRUE(program->Running()) << program->Stderr();
+    area = moved;
+    EXPECT_GE(WaitForSlot([](int) { return true; }), 0) << "no frame while maximised";
+
+    // Maximised, the window's right edge is the output's.
+    weston.ClickAt({ NestedWeston::output.width() - 8 - 9 - 23, area->y() - 15 });
+    auto const shrunk = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < shrunk
+        && (!(moved = weston.FindPictureArea()) || *moved == *area))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(moved && *moved != *area) << "not restored\n" << program->Stderr();
+    area = moved;
+    EXPECT_GE(WaitForSlot([](int) { return true; }), 0) << "no frame once restored";
+    ASSERT_TRUE(program->Running()) << program->Stderr();
+    EXPECT_EQ(program->Stderr().find("rotocol error"), std::string::npos) << program->Stderr();
+    weston.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+TEST_F(NativeWayland, DoubleClickEndsIt)
+{
+    Start();
+    weston.ClickAt(*area + QPoint(400, 150), 2);
+    ExpectEndsWithSuccess();
+}
+
+// The decoration's close button is the compositor's close request: it ends the program as on X11.
+TEST_F(NativeWayland, CloseButtonEndsIt)
+{
+    Start();
+    weston.ClickAt(Button(0));
+    ExpectEndsWithSuccess();
 }
 
 } // namespace

@@ -211,7 +211,7 @@ Finished Run(std::vector<std::string> const& argv, std::map<std::string, std::st
     auto const status = process.WaitExit(timeout);
     if (!status)
         throw std::runtime_error(argv[0] + " did not finish in time");
-    return { *status, process.Stdout() };
+    return { *status, process.Stdout(), process.Stderr() };
 }
 
 std::string Name(WindowManager window_manager)
@@ -595,9 +595,16 @@ void XSession::Xdotool(std::vector<std::string> const& args)
 {
     std::vector<std::string> argv { "xdotool" };
     argv.insert(argv.end(), args.begin(), args.end());
-    Finished const done = Run(argv, Environment());
+    Finished done = Run(argv, Environment());
+    if (done.status != 0) {
+        // Seen once in a long CI run and never again: say what it said, and try once more.
+        std::fprintf(stderr, "xdotool %s... failed with status %d: %s; trying again\n",
+            args.front().c_str(), done.status, done.err.c_str());
+        done = Run(argv, Environment());
+    }
     if (done.status != 0)
-        throw std::runtime_error("xdotool failed");
+        throw std::runtime_error("xdotool failed with status " + std::to_string(done.status)
+            + ": " + done.err + " (" + args.front() + " ...)");
 }
 
 std::string XSession::Xprop(unsigned long window, std::string const& property)

@@ -53,6 +53,7 @@ private:
 struct Finished {
     int status;
     std::string out;
+    std::string err;
 };
 Finished Run(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
     std::chrono::milliseconds timeout = std::chrono::seconds(10));
