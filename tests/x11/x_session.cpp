@@ -603,8 +603,8 @@ void XSession::Xdotool(std::vector<std::string> const& args)
         done = Run(argv, Environment());
     }
     if (done.status != 0)
-        throw std::runtime_error("xdotool failed with status " + std::to_string(done.status)
-            + ": " + done.err + " (" + args.front() + " ...)");
+        throw std::runtime_error("xdotool failed with status " + std::to_string(done.status) + ": "
+            + done.err + " (" + args.front() + " ...)");
 }
 
 std::string XSession::Xprop(unsigned long window, std::string const& property)
