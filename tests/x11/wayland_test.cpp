@@ -11,47 +11,66 @@ namespace {
 
 using xtest::Process;
 
-// A Wayland compositor with no seat at all, weston's headless one: nothing ever gives a window
-// the keyboard focus, so the window waits for its first activation for as long as it is open.
-class HeadlessWeston {
+// weston with a runtime folder of its own, where its socket is, and the environment that makes a
+// Qt program its native Wayland client. It ends, and its folder goes, with this object.
+class Weston {
 public:
-    HeadlessWeston()
-        : m_runtime(
-            std::filesystem::temp_directory_path() / ("zaveth-wayland-" + std::to_string(getpid())))
+    Weston(std::string const& name, std::vector<std::string> const& options,
+        std::map<std::string, std::string> environment)
+        : m_runtime(std::filesystem::temp_directory_path()
+            / ("zaveth-" + name + "-" + std::to_string(getpid())))
+        , m_socket("zaveth-" + name)
     {
         std::filesystem::create_directories(m_runtime);
         std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all);
-        m_weston.emplace(std::vector<std::string> { "weston", "--backend=headless-backend.so",
-                             "--socket=" + socket, "--no-config" },
-            std::map<std::string, std::string> { { "XDG_RUNTIME_DIR", m_runtime.string() } },
-            std::vector<std::string> { "DISPLAY", "WAYLAND_DISPLAY" });
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!std::filesystem::exists(m_runtime / socket)
-            && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!std::filesystem::exists(m_runtime / socket))
-            throw std::runtime_error("weston did not start: " + m_weston->Stderr());
+        environment["XDG_RUNTIME_DIR"] = m_runtime.string();
+        std::vector<std::string> argv { "weston", "--socket=" + m_socket };
+        argv.insert(argv.end(), options.begin(), options.end());
+        m_weston.emplace(argv, environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
     }
 
-    ~HeadlessWeston()
+    ~Weston()
     {
         m_weston.reset();
         std::filesystem::remove_all(m_runtime);
     }
 
-    HeadlessWeston(HeadlessWeston const&) = delete;
-    HeadlessWeston& operator=(HeadlessWeston const&) = delete;
+    Weston(Weston const&) = delete;
+    Weston& operator=(Weston const&) = delete;
 
-    std::map<std::string, std::string> Environment() const
+    std::map<std::string, std::string> ClientEnvironment() const
     {
-        return { { "XDG_RUNTIME_DIR", m_runtime.string() }, { "WAYLAND_DISPLAY", socket },
+        return { { "XDG_RUNTIME_DIR", m_runtime.string() }, { "WAYLAND_DISPLAY", m_socket },
             { "QT_QPA_PLATFORM", "wayland" } };
     }
 
+    bool Listening() const { return std::filesystem::exists(m_runtime / m_socket); }
+    std::string Stderr() const { return m_weston->Stderr(); }
+
 private:
-    static inline std::string const socket = "zaveth-test";
     std::filesystem::path m_runtime;
+    std::string m_socket;
     std::optional<Process> m_weston;
+};
+
+// A Wayland compositor with no seat at all, weston's headless one: nothing ever gives a window
+// the keyboard focus, so the window waits for its first activation for as long as it is open.
+class HeadlessWeston {
+public:
+    HeadlessWeston()
+        : m_weston("headless", { "--backend=headless-backend.so", "--no-config" }, {})
+    {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!m_weston.Listening() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!m_weston.Listening())
+            throw std::runtime_error("weston did not start: " + m_weston.Stderr());
+    }
+
+    std::map<std::string, std::string> Environment() const { return m_weston.ClientEnvironment(); }
+
+private:
+    Weston m_weston;
 };
 
 // The window comes up as a native Wayland client, named by the application id, and then waits
@@ -95,37 +114,18 @@ public:
 
     NestedWeston()
         : x(xtest::WindowManager::none, { 1600, 1000 })
-        , m_runtime(std::filesystem::temp_directory_path()
-              / ("zaveth-nested-" + std::to_string(getpid())))
+        , m_weston("nested",
+              { "--backend=x11-backend.so", "--width=" + std::to_string(output.width()),
+                  "--height=" + std::to_string(output.height()) },
+              x.Environment())
     {
-        std::filesystem::create_directories(m_runtime);
-        std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all);
-        auto environment = x.Environment();
-        environment["XDG_RUNTIME_DIR"] = m_runtime.string();
-        m_weston.emplace(std::vector<std::string> { "weston", "--backend=x11-backend.so",
-                             "--socket=" + socket, "--width=" + std::to_string(output.width()),
-                             "--height=" + std::to_string(output.height()) },
-            environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
         auto const found = x.FindWindow("Weston Compositor - screen0", std::chrono::seconds(20));
         if (!found)
-            throw std::runtime_error("weston did not start: " + m_weston->Stderr());
+            throw std::runtime_error("weston did not start: " + m_weston.Stderr());
         m_output = *found;
     }
 
-    ~NestedWeston()
-    {
-        m_weston.reset();
-        std::filesystem::remove_all(m_runtime);
-    }
-
-    NestedWeston(NestedWeston const&) = delete;
-    NestedWeston& operator=(NestedWeston const&) = delete;
-
-    std::map<std::string, std::string> Environment() const
-    {
-        return { { "XDG_RUNTIME_DIR", m_runtime.string() }, { "WAYLAND_DISPLAY", socket },
-            { "QT_QPA_PLATFORM", "wayland" } };
-    }
+    std::map<std::string, std::string> Environment() const { return m_weston.ClientEnvironment(); }
 
     // Where the picture area's one-pixel frame has its top-left corner on weston's output: the
     // start of a row of 951 pixels of the frame's colour.
@@ -176,10 +176,8 @@ public:
     xtest::XSession x;
 
 private:
-    static inline std::string const socket = "zaveth-nested";
     static constexpr int pointer_rows = 60;
-    std::filesystem::path m_runtime;
-    std::optional<Process> m_weston;
+    Weston m_weston;
     unsigned long m_output = 0;
 };
 
