@@ -308,6 +308,29 @@ TEST_F(NativeWayland, MaximiseRestoreAndResizeKeepItRunning)
     ExpectEndsWithSuccess();
 }
 
+// The decoration's minimise button: weston hides the window and has nothing to bring it back
+// with, but the program lives on without a protocol error, and ends on a signal as ever.
+TEST_F(NativeWayland, MinimiseLeavesItRunning)
+{
+    Start();
+    weston.ClickAt(Button(2));
+    auto const hidden = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (weston.FindPictureArea() && std::chrono::steady_clock::now() < hidden)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(weston.FindPictureArea()) << "not minimised";
+    // The loop runs on unseen: half a second of its busy counting.
+    double const cpu = program->CpuSeconds();
+    auto const counted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (program->Running() && program->CpuSeconds() < cpu + 0.5
+        && std::chrono::steady_clock::now() < counted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(program->Running()) << program->Stderr();
+    EXPECT_GE(program->CpuSeconds(), cpu + 0.5) << "the loop stopped";
+    EXPECT_EQ(program->Stderr().find("rotocol error"), std::string::npos) << program->Stderr();
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->WaitExit(std::chrono::seconds(10)), 128 + SIGTERM);
+}
+
 TEST_F(NativeWayland, DoubleClickEndsIt)
 {
     Start();
