@@ -210,6 +210,20 @@ protected:
         return -1;
     }
 
+    // Waits until the picture area shows elsewhere on the output, and takes its new place.
+    bool WaitUntilTheAreaMoves()
+    {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto const now = weston.FindPictureArea(); now && *now != *area) {
+                area = now;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     // The decoration Qt draws: a 30-pixel title bar above the picture area, three pixels of
     // border at its sides, and its buttons at the right, 18 pixels wide and 5 apart, 8 from the
     // edge: close, maximise, minimise.
@@ -275,24 +289,13 @@ TEST_F(NativeWayland, MaximiseRestoreAndResizeKeepItRunning)
 {
     Start();
     weston.ClickAt(Button(1));
-    auto const grown = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::optional<QPoint> moved;
-    while (std::chrono::steady_clock::now() < grown
-        && (!(moved = weston.FindPictureArea()) || *moved == *area))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(moved && *moved != *area) << "not maximised\n" << program->Stderr();
+    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not maximised\n" << program->Stderr();
     ASSERT_TRUE(program->Running()) << program->Stderr();
-    area = moved;
     EXPECT_GE(WaitForSlot([](int) { return true; }), 0) << "no frame while maximised";
 
     // Maximised, the window's right edge is the output's.
     weston.ClickAt({ NestedWeston::output.width() - 8 - 9 - 23, area->y() - 15 });
-    auto const shrunk = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < shrunk
-        && (!(moved = weston.FindPictureArea()) || *moved == *area))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(moved && *moved != *area) << "not restored\n" << program->Stderr();
-    area = moved;
+    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not restored\n" << program->Stderr();
     EXPECT_GE(WaitForSlot([](int) { return true; }), 0) << "no frame once restored";
     ASSERT_TRUE(program->Running()) << program->Stderr();
     EXPECT_EQ(program->Stderr().find("rotocol error"), std::string::npos) << program->Stderr();
