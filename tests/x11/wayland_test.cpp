@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -210,10 +211,22 @@ protected:
         return -1;
     }
 
-    // Waits until the picture area shows elsewhere on the output, and takes its new place.
-    bool WaitUntilTheAreaMoves()
+    // Clicks `button` until the picture area shows elsewhere on the output, and takes its new
+    // place. A click that comes before Qt has taken in the window's new state toggles it to the
+    // state it is in already, so a slow machine may need a second, as a user would.
+    bool ClickUntilTheAreaMoves(std::function<QPoint()> const& button)
     {
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int click = 0; click < 3; ++click) {
+            weston.ClickAt(button());
+            if (WaitUntilTheAreaMoves(std::chrono::seconds(5)))
+                return true;
+        }
+        return false;
+    }
+
+    bool WaitUntilTheAreaMoves(std::chrono::seconds timeout)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             if (auto const now = weston.FindPictureArea(); now && *now != *area) {
                 area = now;
@@ -288,14 +301,16 @@ TEST_F(NativeWayland, ShowsTheFramesAndAnswersKeysAndMouseStepping)
 TEST_F(NativeWayland, MaximiseRestoreAndResizeKeepItRunning)
 {
     Start();
-    weston.ClickAt(Button(1));
-    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not maximised\n" << program->Stderr();
+    ASSERT_TRUE(ClickUntilTheAreaMoves([&] { return Button(1); })) << "not maximised\n"
+                                                                   << program->Stderr();
     ASSERT_TRUE(program->Running()) << program->Stderr();
     EXPECT_GE(WaitForSlot([](int) { return true; }), 0) << "no frame while maximised";
 
     // Maximised, the window's right edge is the output's.
-    weston.ClickAt({ NestedWeston::output.width() - 8 - 9 - 23, area->y() - 15 });
-    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not restored\n" << program->Stderr();
+    ASSERT_TRUE(ClickUntilTheAreaMoves([&] {
+        return QPoint(NestedWeston::output.width() - 8 - 9 - 23, area->y() - 15);
+    })) << "not restored\n"
+        << program->Stderr();
     EXPECT_GE(WaitForSlot([](int) { return true; }), 0) << "no frame once restored";
     ASSERT_TRUE(program->Running()) << program->Stderr();
     EXPECT_EQ(program->Stderr().find("rotocol error"), std::string::npos) << program->Stderr();
