@@ -54,7 +54,9 @@ namespace {
         { "0",
             "Quit with Esc, a double-click or the window system's close request; or after the "
             "help or the version." },
-        { "1", "No display to open the window on, or a frame that could not be shown." },
+        { "1",
+            "No display to open the window on, a screen of fewer than 16 bits a pixel, or a "
+            "frame that could not be shown." },
         { "2", "An unknown option or an argument on the command line." },
     };
 

@@ -15,7 +15,7 @@ inline constexpr char const* program = "zaveth-engine";
 
 // The application's identity, the same for the desktop entry, the icons, the AppStream metainfo,
 // the X11 window class and the Wayland app_id.
-inline constexpr char const* application_id = "org.zavethengine.zaveth_engine";
+inline constexpr char const* application_id = ZAVETH_APP_ID;
 inline constexpr char const* organisation_domain = "zavethengine.org";
 
 // Everything `--help` prints.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "server_pictures.h"
 
-#include <QGuiApplication>
+#include "x11_connection.h"
+
 #include <QSysInfo>
 #include <QWidget>
 #include <algorithm>
@@ -16,15 +17,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPointer<Reply> Owned(Reply* reply)
-{
-    return { reply, &std::free };
-}
 
 xcb_visualtype_t const* FindVisual(xcb_setup_t const* setup, xcb_visualid_t id)
 {
@@ -83,8 +75,7 @@ void WritePixels(QImage const& picture, std::uint32_t* out)
 
 std::unique_ptr<ServerPictures> ServerPictures::ForWindow(QWidget& window)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11Connection();
     if (!connection || !window.isWindow() || window.devicePixelRatio() != 1.0)
         return nullptr;
     auto const id = static_cast<xcb_window_t>(window.winId());

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "window_placement.h"
 
-#include <QGuiApplication>
+#include "x11_connection.h"
+
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -29,16 +30,11 @@ QPoint CentredClientPosition(QRect available, QSize client, QMargins frame)
 
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
 xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name)
 {
-    Reply<xcb_intern_atom_reply_t> const reply(
-        xcb_intern_atom_reply(connection,
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-            nullptr),
-        &std::free);
+    auto const reply = Owned(xcb_intern_atom_reply(connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
     return reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
 }
 
@@ -46,10 +42,8 @@ xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name)
 std::vector<std::uint32_t> Items(
     xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    Reply<xcb_get_property_reply_t> const reply(
-        xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr),
-        &std::free);
+    auto const reply = Owned(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr));
     if (!reply || reply->format != 32 || reply->type != type)
         return {};
     auto const* items = static_cast<std::uint32_t const*>(xcb_get_property_value(reply.get()));
@@ -79,14 +73,13 @@ void SayWhichDecorations(xcb_connection_t* connection, xcb_window_t window)
 
 std::optional<QMargins> PredictedFrame(QWidget& window)
 {
-    // Offscreen and other platforms may offer the X11 interface without a connection.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || QGuiApplication::platformName() != QLatin1String("xcb"))
+    xcb_connection_t* connection = X11Connection();
+    if (!connection)
         return std::nullopt;
     // Creating the window sets its hints (fixed size, title bar only), from which the window
     // manager works out its frame.
     auto const id = static_cast<xcb_window_t>(window.winId());
+    SayWhichDecorations(connection, id);
     xcb_window_t const root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 
     xcb_atom_t const supported = Atom(connection, "_NET_SUPPORTED");
@@ -95,7 +88,6 @@ std::optional<QMargins> PredictedFrame(QWidget& window)
     auto const offered = Items(connection, root, supported, XCB_ATOM_ATOM);
     if (std::find(offered.begin(), offered.end(), request) == offered.end())
         return std::nullopt;
-    SayWhichDecorations(connection, id);
 
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;

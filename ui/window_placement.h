@@ -15,6 +15,7 @@ class QWidget;
 QPoint CentredClientPosition(QRect available, QSize client, QMargins frame);
 
 // The frame the window manager will put around `window`, asked of it before the window is mapped
-// (the window is created for that). Nothing where the platform cannot say in advance: no window
-// manager, one that does not answer such questions, or no X11 at all.
+// (the window is created for that, and its hints name its decorations). Nothing where the platform
+// cannot say in advance: no window manager, one that does not answer such questions, or no X11 at
+// all.
 std::optional<QMargins> PredictedFrame(QWidget& window);

@@ -146,8 +146,7 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
     int const stopped = WaitForStandstill();
     ASSERT_GE(stopped, 0);
     x.Xdotool({ "key", "period" });
-    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }, std::chrono::seconds(3)),
-        (stopped + 1) % 18);
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
     EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18);
 
     long const after = program->ResidentKiB();
@@ -206,8 +205,7 @@ TEST_F(RealWindow, LosingAndRegainingActivationDoesNotRestart)
     // A second start-up would show slot 0 and run on at the start pace.
     EXPECT_EQ(WaitForStandstill(), stopped);
     x.Xdotool({ "key", "period" });
-    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }, std::chrono::seconds(3)),
-        (stopped + 1) % 18);
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
 }

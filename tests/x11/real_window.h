@@ -26,6 +26,46 @@ inline std::array<QImage, 18> const& Frames()
     return frames;
 }
 
+// Waits until `shown()`, the slot on screen or -1, gives one for which `wanted` holds, and returns
+// it; a negative number if it never does.
+template <typename Shown, typename Wanted>
+int WaitForSlotOn(Shown shown, Wanted wanted, std::chrono::milliseconds timeout)
+{
+    auto const deadline = std::chrono::steady_clock::now() + timeout;
+    int slot = -1;
+    while (std::chrono::steady_clock::now() < deadline) {
+        slot = shown();
+        if (slot >= 0 && wanted(slot))
+            return slot;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -2 - slot;
+}
+
+// Waits until `shown()` has given the same slot for `hold`, and returns it; -1 if it never
+// stands. At a fast pace a running loop changes the frame every few milliseconds, so a second
+// without a change means it stands; at the start pace of a frame a second, a longer hold is needed.
+template <typename Shown>
+int WaitForStandstillOn(
+    Shown shown, std::chrono::milliseconds hold, std::chrono::milliseconds timeout)
+{
+    auto const deadline = std::chrono::steady_clock::now() + timeout;
+    int previous = -1;
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int const slot = shown();
+        auto const now = std::chrono::steady_clock::now();
+        if (slot < 0 || slot != previous) {
+            previous = slot;
+            since = now;
+        } else if (now - since > hold) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
 class RealWindow : public testing::Test {
 protected:
     explicit RealWindow(
@@ -70,15 +110,7 @@ protected:
     template <typename Wanted>
     int WaitForSlot(Wanted wanted, std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        auto const deadline = std::chrono::steady_clock::now() + timeout;
-        int slot = -1;
-        while (std::chrono::steady_clock::now() < deadline) {
-            slot = ShownSlot();
-            if (slot >= 0 && wanted(slot))
-                return slot;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -2 - slot;
+        return WaitForSlotOn([this] { return ShownSlot(); }, wanted, timeout);
     }
 
     // Starts the program, lets the loop run at full speed and stops it with "/". Returns the slot
@@ -123,27 +155,10 @@ protected:
         return false;
     }
 
-    // Waits until the same frame has stayed on screen for `hold`. At a fast pace a running loop
-    // changes the frame every few milliseconds, so a second without a change means it stands; at
-    // the start pace of a frame a second, a longer hold is needed.
     int WaitForStandstill(std::chrono::milliseconds hold = std::chrono::seconds(1),
         std::chrono::milliseconds timeout = std::chrono::seconds(15))
     {
-        auto const deadline = std::chrono::steady_clock::now() + timeout;
-        int previous = -1;
-        auto since = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            int const slot = ShownSlot();
-            auto const now = std::chrono::steady_clock::now();
-            if (slot < 0 || slot != previous) {
-                previous = slot;
-                since = now;
-            } else if (now - since > hold) {
-                return slot;
-            }
-        }
-        return -1;
+        return WaitForStandstillOn([this] { return ShownSlot(); }, hold, timeout);
     }
 
     // The steps between the frames shown next, as the screen shows them: `count` changes of the

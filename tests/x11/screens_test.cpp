@@ -28,10 +28,8 @@ TEST_P(ScreenDepth, ShowsTheFramesAndEndsOnEsc)
         return -1;
     };
     // The loop runs: a frame other than the start-up's first.
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int slot = -1;
-    while ((slot = shown_slot()) <= 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int const slot = xtest::WaitForSlotOn(
+        shown_slot, [](int shown) { return shown > 0; }, std::chrono::seconds(20));
     EXPECT_GT(slot, 0) << "no frame shown as the screen can show it";
     x.Xdotool({ "key", "Escape" });
     auto const status = program.WaitExit(std::chrono::seconds(10));

@@ -201,14 +201,7 @@ protected:
     template <typename Wanted>
     int WaitForSlot(Wanted wanted, std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        auto const deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int const slot = weston.ShownSlot(*area);
-            if (slot >= 0 && wanted(slot))
-                return slot;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
+        return xtest::WaitForSlotOn([this] { return weston.ShownSlot(*area); }, wanted, timeout);
     }
 
     // Clicks `button` until the picture area shows elsewhere on the output, and takes its new
@@ -263,20 +256,8 @@ TEST_F(NativeWayland, ShowsTheFramesAndAnswersKeysAndMouseStepping)
     Start();
     // Stopped: the same frame for over twice the start pace's second.
     weston.x.Xdotool({ "key", "slash" });
-    int stopped = -1;
-    auto since = std::chrono::steady_clock::now();
-    auto const deadline = since + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int const slot = weston.ShownSlot(*area);
-        auto const now = std::chrono::steady_clock::now();
-        if (slot != stopped || slot < 0) {
-            stopped = slot;
-            since = now;
-        } else if (now - since > std::chrono::milliseconds(2500)) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    int const stopped = xtest::WaitForStandstillOn([this] { return weston.ShownSlot(*area); },
+        std::chrono::milliseconds(2500), std::chrono::seconds(20));
     ASSERT_GE(stopped, 0) << "it did not stop";
     weston.x.Xdotool({ "key", "period" });
     int const stepped = (stopped + 1) % 18;
