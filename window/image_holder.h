@@ -33,7 +33,7 @@ public:
     anim::Picture& picture()
     {
         if (!m_picture)
-            m_picture.emplace(m_frames(m_j));
+            m_picture.emplace(m_j - 1, m_frames(m_j));
         return *m_picture;
     }
 

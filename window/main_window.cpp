@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "main_window.h"
 
+#include "frame_extents.h"
 #include "image_holder.h"
 #include "picture_area.h"
 #include "window_icon.h"
@@ -105,9 +106,9 @@ void MainWindow::WaitForFirstActivation()
 {
     // Qt sends the requests that show the window only when it next looks for events.
     QCoreApplication::processEvents();
-    // The first picture is decoded and converted while the window manager maps and activates the
-    // window, so that the start-up can paint it at once.
-    PictureArea::PrepareToPaint(m_images[0]->picture());
+    // The first picture is decoded and made ready while the window manager maps and activates the
+    // window, so that the start-up can show it at once.
+    m_picture_area->Take(m_images[0]->picture());
     // Without a window manager nothing activates a window that did not ask for it, and a window
     // manager may refuse until the user clicks: ask again now and then, sleeping in between.
     QTimer ask_again;
@@ -134,15 +135,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     EndProgram();
 }
 
-// Image1's picture is shown as soon as it is asked for, and Qt paints it sooner than the X server
-// could take it: it is made ready along with the second, while the start-up gathers the rest.
+// Image1's picture was made ready while the window waited for its activation.
 const anim::Picture& MainWindow::PictureOfImage(int j)
 {
     anim::Picture& picture = m_images.at(j - 1)->picture();
-    if (j > 1) {
-        m_picture_area->Prepare(m_images[0]->picture());
-        m_picture_area->Prepare(picture);
-    }
+    if (j > 1)
+        m_picture_area->Take(picture);
     return picture;
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "picture_area.h"
 
+#include "frame_display.h"
 #include "morvane_zaveth.h"
 #include "picture.h"
-#include "server_pictures.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -33,31 +33,11 @@ PictureArea::PictureArea(anim::Morvane_Zaveth& zaveth, QWidget* parent)
 
 PictureArea::~PictureArea() = default;
 
-// The way of showing is chosen once, when the first picture is made ready: by then the window
-// exists on the display.
-void PictureArea::Prepare(anim::Picture& picture)
+void PictureArea::Take(const anim::Picture& picture)
 {
-    if (picture.on_server != 0)
-        return;
-    if (!std::exchange(m_server_asked, true)) {
-        m_server = ServerPictures::ForWindow(*window());
-        if (m_server)
-            window()->windowHandle()->installEventFilter(this);
-    }
-    if (!m_server) {
-        PrepareToPaint(picture);
-        return;
-    }
-    picture.on_server = m_server->Upload(picture.image);
-    // Once in the server, the picture is painted by Qt only when the window is exposed; the
-    // indexed picture does for that.
-    picture.converted = QPixmap();
-}
-
-void PictureArea::PrepareToPaint(anim::Picture& picture)
-{
-    if (picture.converted.isNull())
-        picture.converted = QPixmap::fromImage(picture.image.convertToFormat(QImage::Format_RGB32));
+    if (!m_display)
+        m_display = FrameDisplayFor(*this, QPoint(frame_width, frame_width));
+    m_display->Take(picture.index, picture.image);
 }
 
 void PictureArea::show(const anim::Picture& picture)
@@ -67,29 +47,13 @@ void PictureArea::show(const anim::Picture& picture)
     if (&picture == m_shown)
         return;
     m_shown = &picture;
-    QRect const where = PictureRect(picture);
-    // The server's copy is unscaled; a window moved to a scaled screen is painted by Qt, and so
-    // is a picture not yet in the server. Either way the picture goes on screen now.
-    if (m_server && picture.on_server != 0 && devicePixelRatio() == 1.0)
-        m_server->Show(picture.on_server, mapTo(window(), where.topLeft()), where.size());
-    else
-        repaint(where);
+    m_display->Show(picture.index);
 }
 
 void PictureArea::FinishShowing()
 {
-    if (m_server)
-        m_server->WaitUntilShown();
-}
-
-// Frames shown by the server's copy are not in Qt's backing store, which still holds the
-// picture of the last time Qt painted. When the window system asks for part of the window again,
-// Qt puts back what its backing store holds: have it paint the current picture there first.
-bool PictureArea::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Expose && m_shown)
-        update(PictureRect(*m_shown));
-    return QWidget::eventFilter(watched, event);
+    if (m_display)
+        m_display->WaitUntilShown();
 }
 
 QRect PictureArea::PictureRect(const anim::Picture& picture)
@@ -111,10 +75,15 @@ bool PictureArea::IsInside(QPointF position)
         && inner.y() < inner_size.height();
 }
 
-QRect PictureArea::VisibleRect() const
+bool PictureArea::IsVisible(QPointF position) const
 {
-    // The area is taller than the window; only the part inside the window counts as over it.
-    return rect() & QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
+    // The area is taller than the window; only the part inside the window counts as over it. The
+    // position is not rounded: at a device scale of 2 the bottom row of device pixels lies half a
+    // pixel above the window's edge.
+    QPointF const in_window = mapToParent(position);
+    QSize const window = parentWidget()->size();
+    return in_window.x() >= 0 && in_window.y() >= 0 && in_window.x() < window.width()
+        && in_window.y() < window.height();
 }
 
 // Called on every pass that shows a new frame, for the picture's rectangle only: then it copies
@@ -126,10 +95,8 @@ void PictureArea::paintEvent(QPaintEvent* event)
     QRect const dirty = event->rect();
     QRect const inner(QPoint(frame_width, frame_width), inner_size);
     QRect const picture_rect = m_shown ? PictureRect(*m_shown) : QRect();
-    if (m_shown && !m_shown->converted.isNull())
-        painter.drawPixmap(picture_rect.topLeft(), m_shown->converted);
-    else if (m_shown)
-        painter.drawImage(picture_rect.topLeft(), m_shown->image);
+    if (m_shown)
+        m_display->Paint(painter, m_shown->index);
     if (picture_rect.contains(dirty))
         return;
 
@@ -164,6 +131,10 @@ void PictureArea::keyPressEvent(QKeyEvent* event)
 // or top edge too, where the coordinates turn negative.
 void PictureArea::mouseMoveEvent(QMouseEvent* event)
 {
+    // A drag whose release never came (a pointer grab broken by the window system) is over once
+    // the pointer moves with no button held.
+    if (event->buttons() == Qt::NoButton)
+        m_dragging_from_inside = false;
     if (!IsInside(event->position()) && !m_dragging_from_inside)
         return;
     QPointF const at = ToUserScale(event->position());
@@ -188,8 +159,7 @@ void PictureArea::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     bool const was_pressed = std::exchange(m_left_pressed, false);
-    if (was_pressed && IsInside(event->position())
-        && VisibleRect().contains(event->position().toPoint()))
+    if (was_pressed && IsInside(event->position()) && IsVisible(event->position()))
         m_zaveth.Click();
 }
 

@@ -2,9 +2,8 @@
 #include "frame_pictures.h"
 #include "image_holder.h"
 #include "main_window.h"
-#include "picture.h"
 #include "picture_area.h"
-#include "server_pictures.h"
+#include "server_display.h"
 #include "x_session.h"
 
 #include <QApplication>
@@ -47,7 +46,7 @@ protected:
     static void ExpectEveryFrameShownExactly();
 
     static inline int argc = 1;
-    static inline std::array<char*, 2> argv { const_cast<char*>("server_pictures_test"), nullptr };
+    static inline std::array<char*, 2> argv { const_cast<char*>("server_copy_test"), nullptr };
     static inline std::unique_ptr<xtest::XSession> session;
     static inline std::unique_ptr<QApplication> application;
 };
@@ -79,8 +78,8 @@ void XServerSuite::ExpectEveryFrameShownExactly()
     for (int j = 1; j <= 18; ++j) {
         auto* holder = area.findChild<ImageHolder*>(QStringLiteral("Image%1").arg(j));
         ASSERT_TRUE(holder);
-        area.Prepare(holder->picture());
-        ASSERT_TRUE(area.ShowsFromServer());
+        area.Take(holder->picture());
+        ASSERT_TRUE(dynamic_cast<ServerDisplay const*>(area.display()));
         area.show(holder->picture());
         area.FinishShowing();
         QRect const inside(QPoint(1, 1), ImageHolder::picture_size);
@@ -107,16 +106,19 @@ TEST_F(OnXServerWithoutSharedMemory, EveryFrameIsOnScreenWhenShowingFinishesAndS
 [[noreturn]] void UploadAPictureOfNoSize()
 {
     int argc = 1;
-    std::array<char*, 2> argv { const_cast<char*>("server_pictures_test"), nullptr };
+    std::array<char*, 2> argv { const_cast<char*>("server_copy_test"), nullptr };
     QApplication application(argc, argv.data());
     NoDelay counter;
     MainWindow window(FramePicture, counter);
     window.ShowCentred();
-    auto pictures = ServerPictures::ForWindow(window);
-    if (!pictures)
+    auto display = ServerDisplay::For(window.pictureArea(), QPoint(1, 1));
+    if (!display)
         std::_Exit(2);
-    pictures->Upload(QImage());
-    pictures->WaitUntilShown();
+    // The first picture is painted; the server takes it along with the second.
+    QImage const nothing;
+    display->Take(0, nothing);
+    display->Take(1, nothing);
+    display->WaitUntilShown();
     std::_Exit(0);
 }
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-class ServerPictures;
+class FrameDisplay;
 
 namespace anim {
 class Morvane_Zaveth;
@@ -31,15 +31,14 @@ public:
     PictureArea(anim::Morvane_Zaveth& zaveth, QWidget* parent);
     ~PictureArea() override;
 
-    // Makes a picture ready to be shown by a plain copy; once for each picture, at start-up.
-    void Prepare(anim::Picture& picture);
-    // Makes a picture ready to be painted by Qt with a plain copy.
-    static void PrepareToPaint(anim::Picture& picture);
+    // Makes a picture ready to be shown, once for each picture, at start-up. The first picture
+    // taken chooses the way of showing them, once the window exists on the display.
+    void Take(const anim::Picture& picture);
+    // Shows a picture taken before.
     void show(const anim::Picture& picture);
     // Waits until the picture shown last is on the screen.
     void FinishShowing();
-    // Whether the pictures are kept in the X server and shown by the server's own copy.
-    bool ShowsFromServer() const { return m_server != nullptr; }
+    const FrameDisplay* display() const { return m_display.get(); }
     const anim::Picture* shown() const { return m_shown; }
 
     // Where a widget position lies in the user scale.
@@ -48,7 +47,6 @@ public:
     static bool IsInside(QPointF position);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -58,14 +56,14 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
-    QRect VisibleRect() const;
+    // Whether a widget position lies on the part of the area inside the window.
+    bool IsVisible(QPointF position) const;
     // Where a picture goes: unscaled, at the inner top-left corner.
     static QRect PictureRect(const anim::Picture& picture);
 
     anim::Morvane_Zaveth& m_zaveth;
+    std::unique_ptr<FrameDisplay> m_display;
     const anim::Picture* m_shown = nullptr;
-    bool m_server_asked = false;
-    std::unique_ptr<ServerPictures> m_server;
     bool m_left_pressed = false;
     // A button went down inside and is still held: its moves count wherever the pointer goes.
     bool m_dragging_from_inside = false;

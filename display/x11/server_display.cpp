@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "server_pictures.h"
+#include "server_display.h"
 
 #include "x11_connection.h"
 
+#include <QEvent>
+#include <QPainter>
 #include <QSysInfo>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -73,10 +76,11 @@ void WritePixels(QImage const& picture, std::uint32_t* out)
 
 } // namespace
 
-std::unique_ptr<ServerPictures> ServerPictures::ForWindow(QWidget& window)
+std::unique_ptr<ServerDisplay> ServerDisplay::For(QWidget& area, QPoint at)
 {
     xcb_connection_t* connection = X11Connection();
-    if (!connection || !window.isWindow() || window.devicePixelRatio() != 1.0)
+    QWidget& window = *area.window();
+    if (!connection || window.devicePixelRatio() != 1.0)
         return nullptr;
     auto const id = static_cast<xcb_window_t>(window.winId());
     auto const geometry
@@ -91,12 +95,16 @@ std::unique_ptr<ServerPictures> ServerPictures::ForWindow(QWidget& window)
         || visual->green_mask != 0x00ff00 || visual->blue_mask != 0x0000ff
         || !StoresLikeRgb32(setup, geometry->depth))
         return nullptr;
-    return std::unique_ptr<ServerPictures>(new ServerPictures(connection, id, geometry->depth));
+    return std::unique_ptr<ServerDisplay>(
+        new ServerDisplay(area, at, connection, id, geometry->depth));
 }
 
-ServerPictures::ServerPictures(
-    xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth)
-    : m_connection(connection)
+ServerDisplay::ServerDisplay(QWidget& area, QPoint at, xcb_connection_t* connection,
+    std::uint32_t window, std::uint8_t depth)
+    : m_area(area)
+    , m_at(at)
+    , m_painted(area, at)
+    , m_connection(connection)
     , m_window(window)
     , m_depth(depth)
     , m_gc(xcb_generate_id(connection))
@@ -105,19 +113,96 @@ ServerPictures::ServerPictures(
     // send the client a NoExpose event.
     std::uint32_t const no_exposures = 0;
     xcb_create_gc(m_connection, m_gc, m_window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+    area.window()->windowHandle()->installEventFilter(this);
 }
 
-ServerPictures::~ServerPictures()
+ServerDisplay::~ServerDisplay()
 {
     WaitUntilShown();
     ReleaseStaging();
-    for (Pixmap const pixmap : m_pixmaps)
-        xcb_free_pixmap(m_connection, pixmap);
+    for (Frame const& frame : m_frames)
+        if (frame.on_server != 0)
+            xcb_free_pixmap(m_connection, frame.on_server);
     xcb_free_gc(m_connection, m_gc);
     xcb_flush(m_connection);
 }
 
-ServerPictures::Pixmap ServerPictures::Upload(QImage const& picture)
+ServerDisplay::Frame& ServerDisplay::At(int index)
+{
+    if (static_cast<std::size_t>(index) >= m_frames.size())
+        m_frames.resize(static_cast<std::size_t>(index) + 1);
+    return m_frames[static_cast<std::size_t>(index)];
+}
+
+// The first picture is shown as soon as it is taken, and Qt paints it sooner than the server
+// could take it: it goes to the server along with the second.
+void ServerDisplay::Take(int index, QImage const& picture)
+{
+    bool const first = m_frames.empty();
+    At(index).picture = &picture;
+    if (first) {
+        m_painted.Take(index, picture);
+        m_painted_first = index;
+        return;
+    }
+    if (m_painted_first)
+        Upload(*std::exchange(m_painted_first, std::nullopt));
+    Upload(index);
+}
+
+// Once in the server, a picture is painted by Qt only when the window is exposed; the indexed
+// picture does for that.
+void ServerDisplay::Upload(int index)
+{
+    Frame& frame = At(index);
+    if (frame.on_server != 0)
+        return;
+    frame.on_server = UploadPixels(*frame.picture);
+    m_painted.Forget(index);
+}
+
+void ServerDisplay::Show(int index)
+{
+    m_shown = index;
+    Frame const& frame = At(index);
+    QRect const where(m_at, frame.picture->size());
+    // The server's copy is unscaled; a window moved to a scaled screen is painted by Qt, and so is
+    // a picture not yet in the server. Either way the picture goes on screen now.
+    if (frame.on_server == 0 || m_area.devicePixelRatio() != 1.0) {
+        m_area.repaint(where);
+        return;
+    }
+    // Never more than one frame in flight: a loop that outruns the server waits for it here.
+    WaitUntilShown();
+    QPoint const at = m_area.mapTo(m_area.window(), where.topLeft());
+    xcb_copy_area(m_connection, frame.on_server, m_window, m_gc, 0, 0,
+        static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()),
+        static_cast<std::uint16_t>(where.width()), static_cast<std::uint16_t>(where.height()));
+    // Any request with a reply will do: the server answers it after it has done the copy.
+    m_in_flight = xcb_get_input_focus(m_connection).sequence;
+    xcb_flush(m_connection);
+}
+
+void ServerDisplay::Paint(QPainter& painter, int index)
+{
+    Frame const& frame = At(index);
+    if (frame.on_server != 0)
+        painter.drawImage(m_at, *frame.picture);
+    else
+        m_painted.Paint(painter, index);
+}
+
+// Frames shown by the server's copy are not in Qt's backing store, which still holds the
+// picture of the last time Qt painted. When the window system asks for part of the window again,
+// Qt puts back what its backing store holds: have it paint the current picture there first.
+bool ServerDisplay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && m_shown)
+        m_area.update(QRect(m_at, At(*m_shown).picture->size()));
+    return QObject::eventFilter(watched, event);
+}
+
+ServerDisplay::Pixmap ServerDisplay::UploadPixels(QImage const& picture)
 {
     // The previous picture must be out of the shared memory before this one goes there.
     FinishUpload();
@@ -126,7 +211,6 @@ ServerPictures::Pixmap ServerPictures::Upload(QImage const& picture)
     Pixmap const pixmap = xcb_generate_id(m_connection);
     m_uploading.push_back(
         xcb_create_pixmap_checked(m_connection, m_depth, pixmap, m_window, width, height).sequence);
-    m_pixmaps.push_back(pixmap);
 
     std::size_t const pixel_count = std::size_t { width } * height;
     if (auto* shared = static_cast<std::uint32_t*>(StagingMemory(pixel_count * 4))) {
@@ -158,7 +242,7 @@ ServerPictures::Pixmap ServerPictures::Upload(QImage const& picture)
     return pixmap;
 }
 
-void ServerPictures::FinishUpload()
+void ServerDisplay::FinishUpload()
 {
     // The frame loop passes here twice a pass, long after the last upload.
     if (m_uploading.empty())
@@ -168,7 +252,7 @@ void ServerPictures::FinishUpload()
             Fail("take a frame", error->error_code);
 }
 
-void* ServerPictures::StagingMemory(std::size_t size)
+void* ServerDisplay::StagingMemory(std::size_t size)
 {
     if (m_staging.memory && m_staging.size >= size)
         return m_staging.memory;
@@ -181,7 +265,7 @@ void* ServerPictures::StagingMemory(std::size_t size)
     return memory;
 }
 
-void* ServerPictures::AttachStaging(std::size_t size)
+void* ServerDisplay::AttachStaging(std::size_t size)
 {
     auto const* shm = xcb_get_extension_data(m_connection, &xcb_shm_id);
     if (!shm || !shm->present)
@@ -208,7 +292,7 @@ void* ServerPictures::AttachStaging(std::size_t size)
     return memory;
 }
 
-void ServerPictures::ReleaseStaging()
+void ServerDisplay::ReleaseStaging()
 {
     if (!m_staging.memory)
         return;
@@ -218,19 +302,7 @@ void ServerPictures::ReleaseStaging()
     m_staging = {};
 }
 
-void ServerPictures::Show(Pixmap pixmap, QPoint at, QSize size)
-{
-    // Never more than one frame in flight: a loop that outruns the server waits for it here.
-    WaitUntilShown();
-    xcb_copy_area(m_connection, pixmap, m_window, m_gc, 0, 0, static_cast<std::int16_t>(at.x()),
-        static_cast<std::int16_t>(at.y()), static_cast<std::uint16_t>(size.width()),
-        static_cast<std::uint16_t>(size.height()));
-    // Any request with a reply will do: the server answers it after it has done the copy.
-    m_in_flight = xcb_get_input_focus(m_connection).sequence;
-    xcb_flush(m_connection);
-}
-
-void ServerPictures::WaitUntilShown()
+void ServerDisplay::WaitUntilShown()
 {
     FinishUpload();
     if (!m_in_flight)

@@ -126,6 +126,7 @@ TEST_F(MainWindowTest, ShownPictureFillsTheInnerAreaUnscaled)
 {
     ShowAndActivate();
     auto* holder = area->findChild<ImageHolder*>(QStringLiteral("Image7"));
+    area->Take(holder->picture());
     area->show(holder->picture());
     QImage const shown = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QImage const expected = holder->picture().image.convertToFormat(QImage::Format_RGB32);

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#include "frame_display.h"
+
+#include "painted_display.h"
+#include "server_display.h"
+
+std::unique_ptr<FrameDisplay> FrameDisplayFor(QWidget& area, QPoint at)
+{
+    if (auto server = ServerDisplay::For(area, at))
+        return server;
+    return std::make_unique<PaintedDisplay>(area, at);
+}

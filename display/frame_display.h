@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <memory>
+
+class QPainter;
+class QWidget;
+
+// One way of putting the frames on screen in the picture area. The window chooses one when it
+// makes the first picture ready and keeps it for its life; the picture area then only asks it to
+// show a frame. Each way keeps whatever it makes of the pictures where showing one is cheapest:
+// in the X server, in converted pixmaps, or in buffers of a surface of its own.
+class FrameDisplay {
+public:
+    virtual ~FrameDisplay() = default;
+
+    // Takes picture `index` once, at start-up, and makes it ready to be shown. The image outlives
+    // the display.
+    virtual void Take(int index, QImage const& picture) = 0;
+
+    // Shows picture `index`, unscaled, with its top-left corner at the point the display was made
+    // for. It may still be on its way: WaitUntilShown() says when it is there.
+    virtual void Show(int index) = 0;
+
+    // Returns once the picture shown last is on screen.
+    virtual void WaitUntilShown() = 0;
+
+    // Paints picture `index` into the area when Qt repaints it: when the window system asks for
+    // the area again, and when the display asked Qt to paint it.
+    virtual void Paint(QPainter& painter, int index) = 0;
+};
+
+// The best way of showing frames in `area` at `at` (in the area's coordinates): the X server's
+// own copy where the window's pixels allow it, Qt's painting everywhere else.
+std::unique_ptr<FrameDisplay> FrameDisplayFor(QWidget& area, QPoint at);

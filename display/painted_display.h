@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "frame_display.h"
+
+#include <QPixmap>
+#include <vector>
+
+// Frames painted by Qt into the window's backing store, which Qt then puts on screen. Each picture
+// is converted once into the backing store's own opaque 32-bit format, so that showing one is a
+// plain copy. (A pixmap made straight from the indexed picture stays indexed and would look up
+// every pixel's colour on every paint.) Works on every platform Qt paints on.
+class PaintedDisplay final : public FrameDisplay {
+public:
+    PaintedDisplay(QWidget& area, QPoint at);
+
+    void Take(int index, QImage const& picture) override;
+    void Show(int index) override;
+    void WaitUntilShown() override { }
+    void Paint(QPainter& painter, int index) override;
+
+    // Drops what Take() made of picture `index`: it is shown some other way now. Painting it
+    // still works, from the picture itself.
+    void Forget(int index);
+
+private:
+    struct Frame {
+        QImage const* picture = nullptr;
+        QPixmap converted;
+    };
+    Frame& At(int index);
+
+    QWidget& m_area;
+    QPoint m_at;
+    std::vector<Frame> m_frames;
+};
