@@ -20,11 +20,13 @@ fi
 # The builder's own date would hide a build that takes the time of day.
 unset SOURCE_DATE_EPOCH
 
-cmake --build "$build" --target dist >/dev/null
-tarball=$(ls "$build"/zaveth-engine-*.tar.xz)
+mkdir "$work/release"
+(cd "$work/release" && cpack --config "$build/CPackSourceConfig.cmake" >/dev/null) ||
+    fail "cpack makes no source package"
+tarball=$(ls "$work"/release/zaveth-engine-*.tar.xz)
 name=$(basename "$tarball" .tar.xz)
-epoch=$(sed -n 's/^set(ENV{SOURCE_DATE_EPOCH} "\([0-9]*\)")$/\1/p' "$build/cpack_options.cmake")
-[ -n "$epoch" ] || fail "no release date in $build/cpack_options.cmake"
+# The release's date: that of the changelog's newest entry.
+epoch=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$source_dir/packaging/changelog" | head -n 1)" +%s)
 
 # Exactly the tracked files, each under the one folder, dated by the release and owned by root.
 tar -tJf "$tarball" | sort >"$work/listed"
