@@ -4,9 +4,10 @@
 //
 //     startup_bench ZAVETH_ENGINE MINIMAL_WINDOW [RUNS]
 //
-// Runs on its own private Xvfb with openbox. Prints one line per program: name, runs, median
-// milliseconds to the first picture, median peak resident KiB, and the KiB of X server memory
-// the program adds while it runs.
+// Runs on its own private Xvfb with openbox, starting the two programs in turn. Prints one line
+// per program: name, runs, median milliseconds to the first picture, median peak resident KiB,
+// and the KiB of X server memory the program adds while it runs; then the median of the ratios of
+// each run's two times.
 
 #include "frame_pictures.h"
 #include "main_window.h"
@@ -98,26 +99,31 @@ int main(int argc, char* argv[])
         program->WaitExit(std::chrono::seconds(5));
     }
 
+    // The two programs alternate run by run, so that a change in the machine's load falls on
+    // both alike; each pair gives one ratio, ours over the minimal window's.
     xtest::XSession x;
-    for (std::size_t t = 0; t < targets.size(); ++t) {
-        Target const& target = targets[t];
-        std::vector<double> milliseconds;
-        std::vector<long> peaks;
-        for (int run = 0; run < runs; ++run) {
+    std::vector<std::vector<double>> milliseconds(targets.size());
+    std::vector<std::vector<long>> peaks(targets.size());
+    std::vector<double> ratios;
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t t = 0; t < targets.size(); ++t) {
             auto const start = std::chrono::steady_clock::now();
             std::optional<xtest::Process> program;
-            if (!StartUntilPictured(x, target, program))
+            if (!StartUntilPictured(x, targets[t], program))
                 return 1;
-            milliseconds.push_back(
+            milliseconds[t].push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
             // Let it settle into its loop before taking its peak.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             program->Signal(SIGTERM);
             program->WaitExit(std::chrono::seconds(5));
-            peaks.push_back(program->PeakResidentKiB());
+            peaks[t].push_back(program->PeakResidentKiB());
         }
-        std::printf("%s|%d|%.1f|%ld|%ld\n", target.name.c_str(), runs, Median(milliseconds),
-            Median(peaks), server_kib[t]);
+        ratios.push_back(milliseconds[0].back() / milliseconds[1].back());
     }
+    for (std::size_t t = 0; t < targets.size(); ++t)
+        std::printf("%s|%d|%.1f|%ld|%ld\n", targets[t].name.c_str(), runs, Median(milliseconds[t]),
+            Median(peaks[t]), server_kib[t]);
+    std::printf("paired ratio|%d|%.2f\n", runs, Median(ratios));
 }

@@ -25,11 +25,6 @@ void PaintedDisplay::Take(int index, QImage const& picture)
         frame.converted = QPixmap::fromImage(picture.convertToFormat(QImage::Format_RGB32));
 }
 
-void PaintedDisplay::Forget(int index)
-{
-    At(index).converted = QPixmap();
-}
-
 // Painted at once: the picture is in the backing store and on its way to the screen when this
 // returns.
 void PaintedDisplay::Show(int index)
@@ -40,8 +35,5 @@ void PaintedDisplay::Show(int index)
 void PaintedDisplay::Paint(QPainter& painter, int index)
 {
     Frame const& frame = At(index);
-    if (!frame.converted.isNull())
-        painter.drawPixmap(m_at, frame.converted);
-    else if (frame.picture)
-        painter.drawImage(m_at, *frame.picture);
+    painter.drawPixmap(m_at, frame.converted);
 }

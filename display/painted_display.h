@@ -19,10 +19,6 @@ public:
     void WaitUntilShown() override { }
     void Paint(QPainter& painter, int index) override;
 
-    // Drops what Take() made of picture `index`: it is shown some other way now. Painting it
-    // still works, from the picture itself.
-    void Forget(int index);
-
 private:
     struct Frame {
         QImage const* picture = nullptr;

@@ -3,12 +3,24 @@
 
 #include "embedded_frames.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <cstdio>
 #include <cstdlib>
 
 QImage DecodeFrame(int j, std::span<unsigned char const> bmp)
 {
-    QImage image = QImage::fromData(bmp.data(), static_cast<int>(bmp.size()), "BMP");
+    QByteArray const data = QByteArray::fromRawData(
+        reinterpret_cast<char const*>(bmp.data()), static_cast<qsizetype>(bmp.size()));
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    // Told the format, and told not to look further, Qt goes straight to its BMP reader. Left to
+    // detect it, Qt would first load every image format plugin installed to ask each whether it
+    // reads BMP, which takes longer than the start-up's whole wait for the window.
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
     if (image.isNull() || image.format() != QImage::Format_Indexed8) {
         std::fprintf(stderr,
             "zaveth-engine: the built-in picture of frame %d (Image%d) cannot be "

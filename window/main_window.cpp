@@ -43,16 +43,27 @@ void MainWindow::ShowCentred()
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    // Asked before mapping, the window manager's answer puts the window in its place at once,
+    // with no jump once it is framed. The first picture is made ready while it works that out.
+    auto const frame = PredictedFrame(*this, [this] { ShowFirstPicture(); });
     if (screen) {
         m_available = screen->availableGeometry();
-        // Asked before mapping, the window manager's answer puts the window in its place at once,
-        // with no jump once it is framed.
-        m_expected_frame = PredictedFrame(*this).value_or(QMargins());
+        m_expected_frame = frame.value_or(QMargins());
         PlaceInCentre();
     }
     KeepTheOneSize();
     show();
     activateWindow();
+}
+
+// Image1's picture is the area's content from the window's first paint: the window appears with
+// the frame the start-up shows first, rather than empty until the window manager activates it,
+// and the start-up's showing of it finds it there already.
+void MainWindow::ShowFirstPicture()
+{
+    anim::Picture const& first = m_images[0]->picture();
+    m_picture_area->Take(first);
+    m_picture_area->show(first);
 }
 
 // The window has one size, but a compositor may still maximise it or make it full screen (on
@@ -106,9 +117,6 @@ void MainWindow::WaitForFirstActivation()
 {
     // Qt sends the requests that show the window only when it next looks for events.
     QCoreApplication::processEvents();
-    // The first picture is decoded and made ready while the window manager maps and activates the
-    // window, so that the start-up can show it at once.
-    m_picture_area->Take(m_images[0]->picture());
     // Without a window manager nothing activates a window that did not ask for it, and a window
     // manager may refuse until the user clicks: ask again now and then, sleeping in between.
     QTimer ask_again;
@@ -135,7 +143,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     EndProgram();
 }
 
-// Image1's picture was made ready while the window waited for its activation.
+// Image1's picture was made ready before the window was shown.
 const anim::Picture& MainWindow::PictureOfImage(int j)
 {
     anim::Picture& picture = m_images.at(j - 1)->picture();

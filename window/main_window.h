@@ -53,6 +53,7 @@ private:
     [[noreturn]] void EndProgram() override;
 
     void KeepTheOneSize();
+    void ShowFirstPicture();
     void PlaceInCentre();
     void CentreInItsFrame();
 

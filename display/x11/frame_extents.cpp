@@ -56,11 +56,13 @@ void SayWhichDecorations(xcb_connection_t* connection, xcb_window_t window)
 
 } // namespace
 
-std::optional<QMargins> PredictedFrame(QWidget& window)
+std::optional<QMargins> PredictedFrame(QWidget& window, std::function<void()> const& meanwhile)
 {
     xcb_connection_t* connection = X11Connection();
-    if (!connection)
+    if (!connection) {
+        meanwhile();
         return std::nullopt;
+    }
     // Creating the window sets its hints (fixed size, title bar only), from which the window
     // manager works out its frame.
     auto const id = static_cast<xcb_window_t>(window.winId());
@@ -71,8 +73,10 @@ std::optional<QMargins> PredictedFrame(QWidget& window)
     xcb_atom_t const request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     xcb_atom_t const extents = Atom(connection, "_NET_FRAME_EXTENTS");
     auto const offered = Items(connection, root, supported, XCB_ATOM_ATOM);
-    if (std::find(offered.begin(), offered.end(), request) == offered.end())
+    if (std::find(offered.begin(), offered.end(), request) == offered.end()) {
+        meanwhile();
         return std::nullopt;
+    }
 
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -83,6 +87,7 @@ std::optional<QMargins> PredictedFrame(QWidget& window)
         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
         reinterpret_cast<char const*>(&message));
     xcb_flush(connection);
+    meanwhile();
 
     // The answer is a property on our window. Qt's event thread takes the notification of it, so
     // look for the property itself. A window manager that announced the request answers within a

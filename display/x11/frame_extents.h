@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMargins>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -9,5 +10,5 @@ class QWidget;
 // The frame the window manager will put around `window`, asked of it before the window is mapped
 // (the window is created for that, and its hints name its decorations). Nothing where the platform
 // cannot say in advance: no window manager, one that does not answer such questions, or no X11 at
-// all.
-std::optional<QMargins> PredictedFrame(QWidget& window);
+// all. `meanwhile` runs once, while the window manager works out its answer.
+std::optional<QMargins> PredictedFrame(QWidget& window, std::function<void()> const& meanwhile);

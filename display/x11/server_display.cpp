@@ -103,7 +103,6 @@ ServerDisplay::ServerDisplay(QWidget& area, QPoint at, xcb_connection_t* connect
     std::uint32_t window, std::uint8_t depth)
     : m_area(area)
     , m_at(at)
-    , m_painted(area, at)
     , m_connection(connection)
     , m_window(window)
     , m_depth(depth)
@@ -141,7 +140,6 @@ void ServerDisplay::Take(int index, QImage const& picture)
     bool const first = m_frames.empty();
     At(index).picture = &picture;
     if (first) {
-        m_painted.Take(index, picture);
         m_painted_first = index;
         return;
     }
@@ -150,15 +148,11 @@ void ServerDisplay::Take(int index, QImage const& picture)
     Upload(index);
 }
 
-// Once in the server, a picture is painted by Qt only when the window is exposed; the indexed
-// picture does for that.
 void ServerDisplay::Upload(int index)
 {
     Frame& frame = At(index);
-    if (frame.on_server != 0)
-        return;
-    frame.on_server = UploadPixels(*frame.picture);
-    m_painted.Forget(index);
+    if (frame.on_server == 0)
+        frame.on_server = UploadPixels(*frame.picture);
 }
 
 void ServerDisplay::Show(int index)
@@ -183,13 +177,11 @@ void ServerDisplay::Show(int index)
     xcb_flush(m_connection);
 }
 
+// Qt paints the picture only now and then (at start, when exposed), and converts its colours
+// straight into the backing store as it does: no converted copy is kept.
 void ServerDisplay::Paint(QPainter& painter, int index)
 {
-    Frame const& frame = At(index);
-    if (frame.on_server != 0)
-        painter.drawImage(m_at, *frame.picture);
-    else
-        m_painted.Paint(painter, index);
+    painter.drawImage(m_at, *At(index).picture);
 }
 
 // Frames shown by the server's copy are not in Qt's backing store, which still holds the

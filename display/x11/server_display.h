@@ -2,7 +2,6 @@
 #pragma once
 
 #include "frame_display.h"
-#include "painted_display.h"
 
 #include <QObject>
 #include <cstddef>
@@ -17,10 +16,10 @@ struct xcb_connection_t;
 // of any picture. Only for a top-level window on an X11 display whose pixels are 32-bit
 // little-endian TrueColor at one device pixel per pixel.
 //
-// Qt paints what the server cannot show: the first picture, which is on screen before the server
-// could have taken it, and every picture while the window is on a scaled screen. Qt also paints
-// the current picture wherever the window system asks for part of the window again, since its
-// backing store still holds whatever it painted last.
+// Qt paints, from the 256-colour picture itself, what the server cannot show: the first picture,
+// which is on screen before the server could have taken it, and every picture while the window is
+// on a scaled screen. Qt also paints the current picture wherever the window system asks for part
+// of the window again, since its backing store still holds whatever it painted last.
 class ServerDisplay final : public QObject, public FrameDisplay {
 public:
     // Nothing where the window's pixels do not allow the server's copy.
@@ -72,7 +71,6 @@ private:
 
     QWidget& m_area;
     QPoint m_at;
-    PaintedDisplay m_painted;
     std::vector<Frame> m_frames;
     // The first picture, painted by Qt until the next one is taken.
     std::optional<int> m_painted_first;
