@@ -82,30 +82,6 @@ TEST_P(StepTable, OnePassFromEverySlot)
 INSTANTIATE_TEST_SUITE_P(AdvanceFrame, StepTable, testing::ValuesIn(step_cases),
     [](testing::TestParamInfo<StepCase> const& row) { return std::string(row.param.name); });
 
-TEST(AdvanceFrame, WrapsAtBothEnds)
-{
-    struct Wrap {
-        std::int16_t l, n, m, mm, expected;
-    };
-    for (auto [l, n, m, mm, expected] : {
-             Wrap { 17, 1, 0, 0, 0 }, // running forwards past the last slot
-             Wrap { 0, 1, 1, 0, 17 }, // running backwards past the first
-             Wrap { 17, 2, 0, 0, 0 }, // stepping forwards when stopped
-             Wrap { 0, -2, 0, 0, 17 }, // stepping backwards when stopped
-             Wrap { 1, -1, 0, 1, 17 }, // back command from forwards: two back
-             Wrap { 16, 3, 1, 0, 0 }, // forward command from backwards: two on
-         }) {
-        anim_test::Program program;
-        auto& z = program.zaveth;
-        z.l = l;
-        z.n = n;
-        z.m = m;
-        z.mm = mm;
-        z.AdvanceFrame();
-        EXPECT_EQ(z.l, expected) << "from l " << l << ", n " << n;
-    }
-}
-
 TEST(AdvanceFrame, FromTheStartStateTurnsOnceAndWraps)
 {
     anim_test::Program program;
@@ -115,24 +91,6 @@ TEST(AdvanceFrame, FromTheStartStateTurnsOnceAndWraps)
         z.AdvanceFrame();
         EXPECT_EQ(z.l, pass % 18);
     }
-}
-
-TEST(AdvanceFrame, RunCommandMovesTwoThenOneAPass)
-{
-    anim_test::Program program;
-    auto& z = program.zaveth;
-    z.l = 5;
-    z.n = 3;
-    z.AdvanceFrame();
-    EXPECT_EQ(z.l, 7);
-    z.AdvanceFrame();
-    EXPECT_EQ(z.l, 8);
-
-    z.n = -1;
-    z.AdvanceFrame();
-    EXPECT_EQ(z.l, 6);
-    z.AdvanceFrame();
-    EXPECT_EQ(z.l, 5);
 }
 
 } // namespace

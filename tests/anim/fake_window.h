@@ -60,6 +60,8 @@ public:
     {
         counts.push_back(steps);
         log.push_back("count " + std::to_string(steps));
+        if (on_count)
+            on_count();
     }
 
     [[noreturn]] void EndProgram() override
@@ -73,6 +75,7 @@ public:
     std::vector<std::uint64_t> counts;
     int pumps = 0;
     std::function<void(int pump)> on_pump; // called at the end of every pump, numbered from 1
+    std::function<void()> on_count; // called while a count runs, after it has started
 
 private:
     anim::Picture m_pictures[18];

@@ -178,6 +178,19 @@ TEST(FrameLoop, DelayReadsKOnceForTheNextPass)
     EXPECT_EQ(program.window.counts, (std::vector<std::uint64_t> { 1000001, 71, 0, 0 }));
 }
 
+// A delay whose k changes while it counts still counts the steps of the k it started with: the
+// change is for the next pass.
+TEST(FrameLoop, DelayTakesKOnceWhenItsCountStarts)
+{
+    Program program;
+    program.window.on_count = [&] {
+        if (program.window.counts.size() == 1)
+            program.zaveth.k = 5.0f;
+    };
+    program.Run(2);
+    EXPECT_EQ(program.window.counts, (std::vector<std::uint64_t> { 1000001, 6 }));
+}
+
 TEST(FrameLoop, MouseSteppingStepsOneFrameAPassOfMoves)
 {
     Program program;

@@ -28,23 +28,6 @@ TEST(KeyPress, CharactersAsCommands)
              Key { u'*', 2 },
              Key { u' ', 2 },
              Key { u'.', 2 },
-             // Anything else does nothing: letters either case, digits, other punctuation, control
-             // characters, look-alikes from other scripts and the ends of the 16-bit range.
-             Key { u'a', untouched },
-             Key { u'A', untouched },
-             Key { u'0', untouched },
-             Key { u'=', untouched },
-             Key { u'_', untouched },
-             Key { u'\\', untouched },
-             Key { u'\r', untouched },
-             Key { u'\t', untouched },
-             Key { 0, untouched },
-             Key { 26, untouched },
-             Key { 28, untouched },
-             Key { 27 + 256, untouched },
-             Key { u'\u2212', untouched }, // minus sign
-             Key { u'\uFF0B', untouched }, // full-width plus
-             Key { 0xFFFF, untouched },
          }) {
         Program program;
         auto& z = program.zaveth;
@@ -59,7 +42,9 @@ TEST(KeyPress, CharactersAsCommands)
     }
 }
 
-// Every 16-bit code: only the seven command characters change n, and nothing else changes.
+// Every 16-bit code: only the seven command characters change n, and nothing else changes:
+// letters of either case, digits, other punctuation, control characters, look-alikes from other
+// scripts (the minus sign, the full-width plus) and the ends of the range do nothing.
 TEST(KeyPress, EveryOtherCodeDoesNothing)
 {
     for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {

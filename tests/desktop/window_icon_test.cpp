@@ -1,11 +1,22 @@
 // SPDX-License-Identifier: MIT
+#include "expected_icon.h"
 #include "window_icon.h"
 
+#include <QColor>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <set>
 
 namespace {
+
+// The three images the window carries show the drawing, pixel for pixel.
+TEST(WindowIcon, ShowsAWindowWithItsTitleBarAndAPane)
+{
+    using namespace expected_icon;
+    EXPECT_EQ(WindowIconImage(16, 16).convertToFormat(QImage::Format_RGB32), Picture(at16));
+    EXPECT_EQ(WindowIconImage(32, 16).convertToFormat(QImage::Format_RGB32), Picture(at32));
+    EXPECT_EQ(WindowIconImage(32, 2).convertToFormat(QImage::Format_RGB32), Picture(at32, true));
+}
 
 // At every size the desktop theme asks for, the drawing keeps all its parts, each in its own
 // colour of the 16: nothing rounds away at 22 pixels, nothing is blended at 256.
@@ -31,19 +42,31 @@ TEST(WindowIcon, EveryThemeSizeKeepsEveryPart)
     }
 }
 
+// The SVG's rectangles, filled in order on a grid of 2 pixels a unit (a pixel is covered when its
+// centre is), give the same drawing as the 32-pixel image.
 TEST(WindowIcon, ScalableIconIsTheSameDrawing)
 {
     QString const svg = WindowIconSvg();
     QXmlStreamReader reader(svg);
-    int rectangles = 0;
-    while (!reader.atEnd())
-        if (reader.readNext() == QXmlStreamReader::StartElement
-            && reader.name() == QLatin1String("rect"))
-            ++rectangles;
-    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    EXPECT_EQ(rectangles, 7);
-    for (char const* colour : { "#000080", "#ff0000", "#c0c0c0", "#808080" })
-        EXPECT_TRUE(svg.contains(QLatin1String(colour))) << colour;
+    QImage drawn(32, 32, QImage::Format_RGB32);
+    drawn.fill(Qt::black);
+    constexpr double pixels_a_unit = 2;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement
+            || reader.name() != QLatin1String("rect"))
+            continue;
+        auto const attribute = [&](char const* name) {
+            return reader.attributes().value(QLatin1String(name)).toDouble() * pixels_a_unit;
+        };
+        QRectF const rect(attribute("x"), attribute("y"), attribute("width"), attribute("height"));
+        QRgb const fill = QColor(reader.attributes().value(QLatin1String("fill"))).rgb();
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (rect.contains(x + 0.5, y + 0.5))
+                    drawn.setPixel(x, y, fill);
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(drawn, expected_icon::Picture(expected_icon::at32));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "expected_icon.h"
 #include "frame_pictures.h"
 #include "image_holder.h"
 #include "main_window.h"
 #include "picture_area.h"
-#include "window_icon.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -61,36 +61,20 @@ TEST_F(MainWindowTest, FixedSizeWithTitleBarOnly)
         EXPECT_FALSE(flags.testFlag(hint)) << hint;
 }
 
-// The icon's three images: 32 × 32 in black and white, 32 × 32 and 16 × 16 in 16 colours.
+// The icon's three images: 32 × 32 in black and white (the icon's look where it is shown
+// disabled), 32 × 32 and 16 × 16 in 16 colours, each showing the drawing pixel for pixel.
 TEST_F(MainWindowTest, IconHasItsThreeImages)
 {
+    using namespace expected_icon;
     QIcon const icon = window->windowIcon();
     EXPECT_EQ(icon.availableSizes(), (QList<QSize> { { 32, 32 }, { 16, 16 } }));
     EXPECT_EQ(icon.availableSizes(QIcon::Disabled), (QList<QSize> { { 32, 32 } }));
-    EXPECT_EQ(
-        icon.pixmap({ 32, 32 }, QIcon::Disabled).toImage().convertToFormat(QImage::Format_RGB32),
-        WindowIconImage(32, 2).convertToFormat(QImage::Format_RGB32));
-    EXPECT_EQ(icon.pixmap({ 32, 32 }).toImage().convertToFormat(QImage::Format_RGB32),
-        WindowIconImage(32, 16).convertToFormat(QImage::Format_RGB32));
-
-    struct Image {
-        int size, colours;
+    auto const image = [&](int size, QIcon::Mode mode = QIcon::Normal) {
+        return icon.pixmap({ size, size }, mode).toImage().convertToFormat(QImage::Format_RGB32);
     };
-    for (auto [size, colours] : { Image { 32, 2 }, Image { 32, 16 }, Image { 16, 16 } }) {
-        SCOPED_TRACE(testing::Message() << size << " x " << size << ", " << colours << " colours");
-        QImage const image = WindowIconImage(size, colours);
-        EXPECT_EQ(image.size(), QSize(size, size));
-        EXPECT_LE(image.colorCount(), colours);
-        std::set<QRgb> used;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                used.insert(image.pixel(x, y));
-        if (colours == 2)
-            EXPECT_EQ(used, (std::set<QRgb> { qRgb(0, 0, 0), qRgb(255, 255, 255) }));
-        else
-            EXPECT_GE(used.size(), 4u) << "not drawn in colour";
-        EXPECT_LE(used.size(), static_cast<std::size_t>(colours));
-    }
+    EXPECT_EQ(image(32, QIcon::Disabled), Picture(at32, true));
+    EXPECT_EQ(image(32), Picture(at32));
+    EXPECT_EQ(image(16), Picture(at16));
 }
 
 TEST_F(MainWindowTest, PictureAreaIsDockedAtTheTopAndTakesTheFocus)
@@ -136,42 +120,13 @@ TEST_F(MainWindowTest, ShownPictureFillsTheInnerAreaUnscaled)
     EXPECT_EQ(area->shown(), &holder->picture());
 }
 
-// Pixel column c and row r of the inner area, in the user scale: 14.88281 units across the 949
-// inner columns, 29.84375 down the 766 inner rows.
-TEST_F(MainWindowTest, PointerPositionsArriveInTheUserScale)
-{
-    ShowAndActivate();
-    struct Case {
-        QPoint widget_pixel;
-        float x, y;
-    };
-    for (auto [pixel, x, y] : {
-             Case { { 1, 1 }, 0.0f, 0.0f },
-             Case { { 475, 150 }, 474 * 14.8828077f / 949, 149 * 29.84375f / 766 },
-             Case { { 949, 300 }, 948 * 14.8828077f / 949, 299 * 29.84375f / 766 },
-         }) {
-        z().nm = 1; // mouse-stepping: Y is kept in yyy
-        QTest::mouseMove(area, pixel);
-        EXPECT_FLOAT_EQ(z().yyy, y) << pixel.x() << "," << pixel.y();
-        z().nm = 0; // speed: k = X × 70 × Y
-        QTest::mouseMove(area, pixel + QPoint(1, 1)); // Qt drops a move that goes nowhere
-        QTest::mouseMove(area, pixel);
-        EXPECT_FLOAT_EQ(z().k, static_cast<float>(double(x) * 70 * double(y)))
-            << pixel.x() << "," << pixel.y();
-    }
-    // The rightmost column reports just under the full width.
-    z().nm = 0;
-    QTest::mouseMove(area, QPoint(949, 101));
-    EXPECT_NEAR(z().k / 70 / (100 * 29.84375 / 766), 14.87, 0.01);
-}
-
 // A mouse event at a widget position, sent as the window system's would arrive. (QTest's own
 // functions take the null point 0,0 for "the widget's centre", and the frame's corner is there.)
-void SendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton,
+void SendMouse(QWidget* to, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::NoButton,
     Qt::MouseButtons held = Qt::NoButton)
 {
-    QPointF const global = to->mapToGlobal(QPointF(at));
-    QMouseEvent event(type, QPointF(at), global, button, held, Qt::NoModifier);
+    QPointF const global = to->mapToGlobal(at);
+    QMouseEvent event(type, at, global, button, held, Qt::NoModifier);
     QApplication::sendEvent(to, &event);
 }
 
@@ -221,9 +176,11 @@ TEST_F(MainWindowTest, TheFrameIsNotThePicture)
     EXPECT_EQ(z().k, 0.0f);
 }
 
-// The picture's own edge pixels are inside: the first row and column report 0, the last column
-// just under the full width. (The last visible row is the window's; the area goes on below it.)
-TEST_F(MainWindowTest, InnerEdgePixelsReachTheHandlers)
+// Pixel column c and row r of the inner area arrive in the user scale: 14.88281 units across the
+// 949 inner columns, 29.84375 down the 766 inner rows. The picture's own edge pixels are inside:
+// the first row and column report 0, the last column just under the full width. (The last
+// visible row is the window's; the area goes on below it.)
+TEST_F(MainWindowTest, PointerPositionsArriveInTheUserScale)
 {
     ShowAndActivate();
     float const w = 14.8828077f, h = 29.84375f;
@@ -234,18 +191,20 @@ TEST_F(MainWindowTest, InnerEdgePixelsReachTheHandlers)
     for (auto [pixel, x, y] : {
              Case { { 1, 1 }, 0.0f, 0.0f },
              Case { { 949, 1 }, 948 * w / 949, 0.0f },
+             Case { { 475, 150 }, 474 * w / 949, 149 * h / 766 },
              Case { { 1, 300 }, 0.0f, 299 * h / 766 },
              Case { { 949, 300 }, 948 * w / 949, 299 * h / 766 },
          }) {
         SCOPED_TRACE(testing::Message() << pixel.x() << "," << pixel.y());
+        // From elsewhere each time: Qt drops a move that goes nowhere.
         z().nm = 1;
         z().n = 7;
-        QTest::mouseMove(area, QPoint(475, 150));
+        QTest::mouseMove(area, QPoint(400, 100));
         QTest::mouseMove(area, pixel);
         EXPECT_FLOAT_EQ(z().yyy, y);
         z().nm = 0;
         z().k = 123.0f;
-        QTest::mouseMove(area, QPoint(475, 150));
+        QTest::mouseMove(area, QPoint(400, 100));
         QTest::mouseMove(area, pixel);
         EXPECT_FLOAT_EQ(z().k, static_cast<float>(double(x) * 70 * double(y)));
         EXPECT_GE(z().k, 0.0f);
@@ -270,6 +229,33 @@ TEST_F(MainWindowTest, DragFromTheFrameReachesNoHandlerOutside)
     EXPECT_GT(z().k, 0.0f);
     QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(300, 100));
     EXPECT_EQ(z().nm, 0);
+}
+
+// A drag whose release never arrives (the window system broke the pointer grab) is over once the
+// pointer moves with no button held: the frame is then the border again.
+TEST_F(MainWindowTest, DragWithALostReleaseEndsAtTheNextMoveWithNoButton)
+{
+    ShowAndActivate();
+    SendMouse(area, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(area, QEvent::MouseMove, QPoint(200, 100), Qt::NoButton, Qt::NoButton);
+    z().k = 123.0f;
+    for (QPoint const outside : { QPoint(0, 150), QPoint(-40, 100), QPoint(475, 0) }) {
+        SendMouse(area, QEvent::MouseMove, outside, Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(z().k, 123.0f) << outside.x() << "," << outside.y();
+    }
+}
+
+// At a device scale of 2 the window's bottom row of device pixels lies at y = 300.5: a click there
+// is on the picture and counts.
+TEST_F(MainWindowTest, ClickOnTheBottomDeviceRowCounts)
+{
+    ShowAndActivate();
+    for (QPointF const at : { QPointF(400, 300.5), QPointF(949.5, 300.5) }) {
+        int const before = z().nm;
+        SendMouse(area, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(area, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        EXPECT_NE(z().nm, before) << at.x() << "," << at.y();
+    }
 }
 
 TEST_F(MainWindowTest, DraggedOutsideGivesNegativeCoordinates)
