@@ -99,7 +99,8 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
     std::mt19937 random(12122026);
     auto pick = [&](int size) { return std::uniform_int_distribution<int>(0, size - 1)(random); };
     std::string const id = std::to_string(window);
-    for (int batch = 0; batch < 10; ++batch) {
+    // An odd number of drags: were their releases clicks, mouse-stepping would be left on.
+    for (int batch = 0; batch < 9; ++batch) {
         // 500 keys, pressed and released.
         std::vector<std::string> keys { "key", "--delay", "0" };
         for (int i = 0; i < 500; ++i)
@@ -115,32 +116,23 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
         x.Xdotool(moves);
         // Two turns of the wheel over the window (over the desktop, openbox would switch
         // desktops), and a drag from inside the window to beyond its edge, where the release is
-        // no click.
-        // openbox holds the pointer on a press until it has raised the window, so each step of
-        // the drag waits a moment for the one before it to be delivered.
+        // no click. One command sends them all, in order: while openbox holds the pointer on the
+        // press to raise the window, the X server keeps what follows and delivers it after. The
+        // drags start 80 pixels apart, too far for two presses to make a double-click.
         int const from_x = 100 + 80 * batch;
-        std::vector<std::vector<std::string>> const drag {
-            { "mousemove", "--window", id, std::to_string(from_x), "150" },
-            { "click", "4", "click", "5" },
-            { "mousedown", "1" },
-            { "mousemove", std::to_string(pick(2) ? 0 : 1279), std::to_string(pick(2) ? 0 : 1023) },
-            { "mousemove", std::to_string(pick(1280)), "0" },
-            { "mouseup", "1" },
-        };
-        for (auto const& step : drag) {
-            x.Xdotool(step);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        x.Xdotool({ "mousemove", "--window", id, std::to_string(from_x), "150", "click", "4",
+            "click", "5", "mousedown", "1", "mousemove", std::to_string(pick(2) ? 0 : 1279),
+            std::to_string(pick(2) ? 0 : 1023), "mousemove", std::to_string(pick(1280)), "0",
+            "mouseup", "1" });
         ASSERT_TRUE(program->Running()) << "batch " << batch;
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(450)); // no two drags make a double-click
     }
 
     // Several characters at once, from outside the keyboard map, as an input method sends them.
     x.Xdotool({ "type", "--delay", "0", "\u00e9\u20ac\u263a\u4e2d\u00d7\u2212 abc" });
 
-    // Afterwards the rules still hold: no click happened, so mouse-stepping is off, the pointer
-    // sets the speed, "/" stops and "." steps exactly one frame.
+    // Afterwards the rules still hold: "/" stops and "." steps exactly one frame; no click
+    // happened, so mouse-stepping is off and moving the pointer down over the picture steps
+    // nothing.
     PointerToTopLeft();
     x.Xdotool({ "key", "slash" });
     int const stopped = WaitForStandstill();
@@ -148,6 +140,9 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
     x.Xdotool({ "key", "period" });
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
     EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18);
+    x.Xdotool(
+        { "mousemove", "--window", id, "400", "100", "mousemove", "--window", id, "400", "200" });
+    EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18) << "mouse-stepping is on";
 
     long const after = program->ResidentKiB();
     RecordProperty("resident_kib_before", std::to_string(before));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "real_window.h"
 
+#include <algorithm>
+
 namespace {
 
 // Under a scale factor of 2, given outright or from a screen of 168 dpi (1.75 times the usual 96,
@@ -26,16 +28,22 @@ TEST_P(HighDensity, WindowDoublesAndPictureStaysCrisp)
     ASSERT_TRUE(window) << program.Stderr();
     EXPECT_EQ(x.ClientGeometry(*window).size(), QSize(1902, 602));
 
-    // The first pass shows slot 1, inside a frame two device pixels wide.
-    QImage const expected
-        = xtest::Frames()[1].scaled(1898, 600, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // Whichever frame it shows, inside a frame two device pixels wide, is its picture with every
+    // pixel doubled: the test waits for one, however long each stays on screen.
+    std::array<QImage, 18> doubled;
+    for (std::size_t slot = 0; slot < doubled.size(); ++slot)
+        doubled[slot] = xtest::Frames()[slot].scaled(
+            1898, 600, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     QRect const inside(2, 2, 1898, 600);
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    QImage shown;
-    do {
-        shown = x.Grab(*window, inside);
-    } while (shown != expected && std::chrono::steady_clock::now() < deadline);
-    EXPECT_TRUE(shown == expected) << "slot 1 not shown pixel-doubled";
+    auto const shown_slot = [&] {
+        QImage const shown = x.Grab(*window, inside);
+        auto const found = std::find(doubled.begin(), doubled.end(), shown);
+        return found == doubled.end() ? -1 : static_cast<int>(found - doubled.begin());
+    };
+    EXPECT_GE(xtest::WaitForSlotOn(
+                  shown_slot, [](int) { return true; }, std::chrono::seconds(20)),
+        0)
+        << "no frame shown pixel-doubled";
     x.Xdotool({ "key", "Escape" });
     auto const status = program.WaitExit(std::chrono::seconds(5));
     ASSERT_TRUE(status);

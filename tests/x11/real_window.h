@@ -87,6 +87,9 @@ protected:
         auto const found = x.FindWindow(title, timeout, program->pid());
         ASSERT_TRUE(found) << "no window; stderr: " << program->Stderr();
         window = *found;
+        // Where it appeared, before the window manager activated it: a window that moved once
+        // activated would have jumped before the user's eyes.
+        geometry_at_map = x.ClientGeometry(window);
         // Keys go to the focused window, as a user's do: type nothing before the window manager
         // has given it the focus. (Until then a screenshot may still show what an earlier window
         // left on the screen.)
@@ -161,27 +164,6 @@ protected:
         return WaitForStandstillOn([this] { return ShownSlot(); }, hold, timeout);
     }
 
-    // The steps between the frames shown next, as the screen shows them: `count` changes of the
-    // slot, each given as its shortest way round, -8..9. Empty if they do not come in time.
-    std::vector<int> WatchSteps(int count, std::chrono::milliseconds timeout)
-    {
-        auto const deadline = std::chrono::steady_clock::now() + timeout;
-        std::vector<int> steps;
-        int previous = ShownSlot();
-        while (static_cast<int>(steps.size()) < count) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return {};
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            int const slot = ShownSlot();
-            if (slot < 0 || slot == previous)
-                continue;
-            int const step = ((slot - previous) % 18 + 18) % 18;
-            steps.push_back(step > 9 ? step - 18 : step);
-            previous = slot;
-        }
-        return steps;
-    }
-
     // With the pointer at the picture's top left the delay count is 0: the loop runs as fast as
     // it can, which keeps these tests short.
     void PointerToTopLeft()
@@ -201,6 +183,7 @@ protected:
     XSession x;
     std::optional<Process> program;
     unsigned long window = 0;
+    QRect geometry_at_map;
 };
 
 } // namespace xtest

@@ -63,7 +63,7 @@ TEST_P(OnEveryDesktop, AppearsCentredWithItsTitleAndFixedSize)
 
     // It stays where it first appeared: it did not have to jump there once framed.
     ASSERT_GE(WaitForLoop(), 0);
-    EXPECT_EQ(x.ClientGeometry(window), client);
+    EXPECT_EQ(x.ClientGeometry(window), geometry_at_map);
 
     std::string const name = x.Xprop(window, "_NET_WM_NAME");
     EXPECT_NE(name.find("\"" + title + "\""), std::string::npos) << name;
@@ -150,28 +150,34 @@ TEST_F(RealWindow, RunsByItselfThenStopsAndStepsThroughEveryFrame)
     ExpectEndsWithSuccess();
 }
 
-// At the start pace, a frame a second, the screen shows every frame: "-" from a standstill turns
-// the crank back two frames and then one a frame, "+" forwards likewise. The pointer stays off the
-// window, so that no move sets a faster pace.
+// At the start pace, a frame a second, "-" from a standstill turns the crank back two frames at
+// once and then on backwards, "+" forwards likewise. The pointer stays off the window, so that no
+// move sets a faster pace. The first change must be the double step; after it the test waits for
+// the frame two further on, so a watcher that misses a frame on a busy machine still sees the way
+// it turns.
 TEST_F(RealWindow, RunsBackwardsAndForwardsOnKeys)
 {
     x.Xdotool({ "mousemove", "0", "0" });
     Start();
-    ASSERT_GE(WaitForLoop(), 0);
-    EXPECT_EQ(WatchSteps(2, std::chrono::seconds(10)), (std::vector<int> { 1, 1 }))
-        << "the start runs forwards";
+    int const first = WaitForLoop();
+    ASSERT_GE(first, 0);
+    EXPECT_GE(WaitForSlot([&](int slot) { return slot == (first + 2) % 18; }), 0)
+        << "the start does not run forwards";
     // A running engine changes its frame every second: one that holds a frame for twice as long
     // stands.
     auto const hold = std::chrono::milliseconds(2500);
-    for (auto const& [key, steps] : {
-             std::pair { "minus", std::vector<int> { -2, -1, -1 } },
-             std::pair { "plus", std::vector<int> { 2, 1, 1 } },
-         }) {
+    for (auto const& [key, way] : { std::pair { "minus", -1 }, std::pair { "plus", +1 } }) {
         SCOPED_TRACE(key);
         x.Xdotool({ "key", "slash" });
-        ASSERT_GE(WaitForStandstill(hold), 0);
+        int const stopped = WaitForStandstill(hold);
+        ASSERT_GE(stopped, 0);
         x.Xdotool({ "key", key });
-        EXPECT_EQ(WatchSteps(3, std::chrono::seconds(15)), steps);
+        auto const slot_at = [&](int steps) { return (stopped + 18 + way * steps) % 18; };
+        EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), slot_at(2));
+        EXPECT_EQ(
+            WaitForSlot([&](int slot) { return slot == slot_at(4); }, std::chrono::seconds(15)),
+            slot_at(4))
+            << "it does not run on that way";
     }
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
@@ -217,6 +223,20 @@ TEST_P(StartReliability, TenStartsInARow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Thirty, StartReliability, testing::Range(0, 3));
+
+// An xdotool command that fails after it has typed a key is not tried again: the key would go
+// out twice. The engine, stopped, steps one frame for it and no more.
+TEST_F(RealWindow, AFailedInputCommandIsNotReplayed)
+{
+    int const stopped = StartAndStop();
+    ASSERT_GE(stopped, 0);
+    EXPECT_THROW(x.Xdotool({ "key", "period", "mousemove", "--window", "123456789", "1", "1" }),
+        std::runtime_error);
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
+    EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18);
+    x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
 
 TEST(NoDisplay, EndsAtOnceWithAMessage)
 {

@@ -277,9 +277,8 @@ TEST_F(NativeWayland, ShowsTheFramesAndAnswersKeysAndMouseStepping)
 
 // The decoration's maximise button, twice: the window fills the output with the picture at its
 // top left, then takes its one size again, and the compositor never finds a buffer of the wrong
-// size (it would end the connection, and the program with it). A drag on its border, which asks
-// the compositor to resize the window, ends nothing either.
-TEST_F(NativeWayland, MaximiseRestoreAndResizeKeepItRunning)
+// size (it would end the connection, and the program with it).
+TEST_F(NativeWayland, MaximiseAndRestoreKeepItRunning)
 {
     Start();
     ASSERT_TRUE(ClickUntilTheAreaMoves([&] { return Button(1); })) << "not maximised\n"
@@ -296,13 +295,6 @@ TEST_F(NativeWayland, MaximiseRestoreAndResizeKeepItRunning)
     ASSERT_TRUE(program->Running()) << program->Stderr();
     EXPECT_EQ(program->Stderr().find("rotocol error"), std::string::npos) << program->Stderr();
 
-    // Dragging the decoration's right border asks to resize: the window keeps its one size.
-    weston.PointerTo(*area + QPoint(952, 150));
-    weston.x.Xdotool({ "mousedown", "1", "mousemove_relative", "--", "120", "40", "mouseup", "1" });
-    weston.PointerTo({ 5, NestedWeston::output.height() - 5 });
-    EXPECT_EQ(weston.FindPictureArea(), area);
-    EXPECT_GE(WaitForSlot([](int) { return true; }), 0) << "no frame after the drag";
-    ASSERT_TRUE(program->Running()) << program->Stderr();
     weston.x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
 }

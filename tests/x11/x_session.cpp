@@ -596,7 +596,13 @@ void XSession::Xdotool(std::vector<std::string> const& args)
     std::vector<std::string> argv { "xdotool" };
     argv.insert(argv.end(), args.begin(), args.end());
     Finished done = Run(argv, Environment());
-    if (done.status != 0) {
+    // Keys, clicks, presses and relative moves that went out before a failure would go out twice
+    // if tried again; moves to a place and looking up windows may be repeated.
+    bool const replayable = std::none_of(args.begin(), args.end(), [](std::string const& arg) {
+        return arg == "key" || arg == "keydown" || arg == "keyup" || arg == "type" || arg == "click"
+            || arg == "mousedown" || arg == "mouseup" || arg == "mousemove_relative";
+    });
+    if (done.status != 0 && replayable) {
         // Seen once in a long CI run and never again: say what it said, and try once more.
         std::fprintf(stderr, "xdotool %s... failed with status %d: %s; trying again\n",
             args.front().c_str(), done.status, done.err.c_str());
