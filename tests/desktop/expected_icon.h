@@ -95,11 +95,13 @@ template <std::size_t size>
 QImage Picture(std::array<char const*, size> const& rows, bool mono = false)
 {
     QImage image(static_cast<int>(size), static_cast<int>(size), QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
+    for (int y = 0; y < image.height(); ++y) {
+        std::string_view const row = rows[static_cast<std::size_t>(y)];
         for (int x = 0; x < image.width(); ++x) {
-            char const letter = rows[static_cast<std::size_t>(y)][x];
+            char const letter = row[static_cast<std::size_t>(x)];
             image.setPixel(x, y, mono ? Mono(letter) : Colour(letter));
         }
+    }
     return image;
 }
 

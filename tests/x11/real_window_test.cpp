@@ -172,7 +172,8 @@ TEST_F(RealWindow, RunsBackwardsAndForwardsOnKeys)
         int const stopped = WaitForStandstill(hold);
         ASSERT_GE(stopped, 0);
         x.Xdotool({ "key", key });
-        auto const slot_at = [&](int steps) { return (stopped + 18 + way * steps) % 18; };
+        int const direction = way;
+        auto const slot_at = [&](int steps) { return (stopped + 18 + direction * steps) % 18; };
         EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), slot_at(2));
         EXPECT_EQ(
             WaitForSlot([&](int slot) { return slot == slot_at(4); }, std::chrono::seconds(15)),
