@@ -10,30 +10,28 @@ PaintedDisplay::PaintedDisplay(QWidget& area, QPoint at)
 {
 }
 
-PaintedDisplay::Frame& PaintedDisplay::At(int index)
+QPixmap& PaintedDisplay::At(int index)
 {
-    if (static_cast<std::size_t>(index) >= m_frames.size())
-        m_frames.resize(static_cast<std::size_t>(index) + 1);
-    return m_frames[static_cast<std::size_t>(index)];
+    if (static_cast<std::size_t>(index) >= m_converted.size())
+        m_converted.resize(static_cast<std::size_t>(index) + 1);
+    return m_converted[static_cast<std::size_t>(index)];
 }
 
 void PaintedDisplay::Take(int index, QImage const& picture)
 {
-    Frame& frame = At(index);
-    frame.picture = &picture;
-    if (frame.converted.isNull())
-        frame.converted = QPixmap::fromImage(picture.convertToFormat(QImage::Format_RGB32));
+    QPixmap& converted = At(index);
+    if (converted.isNull())
+        converted = QPixmap::fromImage(picture.convertToFormat(QImage::Format_RGB32));
 }
 
 // Painted at once: the picture is in the backing store and on its way to the screen when this
 // returns.
 void PaintedDisplay::Show(int index)
 {
-    m_area.repaint(QRect(m_at, At(index).picture->size()));
+    m_area.repaint(QRect(m_at, At(index).size()));
 }
 
 void PaintedDisplay::Paint(QPainter& painter, int index)
 {
-    Frame const& frame = At(index);
-    painter.drawPixmap(m_at, frame.converted);
+    painter.drawPixmap(m_at, At(index));
 }

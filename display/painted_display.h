@@ -20,13 +20,10 @@ public:
     void Paint(QPainter& painter, int index) override;
 
 private:
-    struct Frame {
-        QImage const* picture = nullptr;
-        QPixmap converted;
-    };
-    Frame& At(int index);
+    QPixmap& At(int index);
 
     QWidget& m_area;
     QPoint m_at;
-    std::vector<Frame> m_frames;
+    // Each picture converted, by its index.
+    std::vector<QPixmap> m_converted;
 };

@@ -10,10 +10,10 @@
 // One of the hidden holders Image1..Image18: it owns one frame picture for the life of the
 // program and is never shown, so it neither paints nor takes input.
 //
-// The picture is decoded when it is first asked for. The start-up asks for Image1's picture and
-// shows it at once, then asks for the others one at a time with a pump after each, so the first
-// frame is on screen after one decode instead of eighteen, and the window stays responsive while
-// the rest are decoded.
+// The picture is decoded when it is first asked for. The window asks for Image1's picture before
+// it is shown, and the start-up asks for the others one at a time with a pump after each, so the
+// first frame is on screen after one decode instead of eighteen, and the window stays responsive
+// while the rest are decoded.
 class ImageHolder final : public QWidget {
     Q_OBJECT
 

@@ -157,7 +157,6 @@ void ServerDisplay::Upload(int index)
 
 void ServerDisplay::Show(int index)
 {
-    m_shown = index;
     Frame const& frame = At(index);
     QRect const where(m_at, frame.picture->size());
     // The server's copy is unscaled; a window moved to a scaled screen is painted by Qt, and so is
@@ -186,11 +185,12 @@ void ServerDisplay::Paint(QPainter& painter, int index)
 
 // Frames shown by the server's copy are not in Qt's backing store, which still holds the
 // picture of the last time Qt painted. When the window system asks for part of the window again,
-// Qt puts back what its backing store holds: have it paint the current picture there first.
+// Qt puts back what its backing store holds: have it paint the area, with the current picture,
+// there first.
 bool ServerDisplay::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Expose && m_shown)
-        m_area.update(QRect(m_at, At(*m_shown).picture->size()));
+    if (event->type() == QEvent::Expose)
+        m_area.update();
     return QObject::eventFilter(watched, event);
 }
 

@@ -74,7 +74,6 @@ private:
     std::vector<Frame> m_frames;
     // The first picture, painted by Qt until the next one is taken.
     std::optional<int> m_painted_first;
-    std::optional<int> m_shown;
 
     xcb_connection_t* m_connection;
     std::uint32_t m_window;
