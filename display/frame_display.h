@@ -33,5 +33,6 @@ public:
 };
 
 // The best way of showing frames in `area` at `at` (in the area's coordinates): the X server's
-// own copy where the window's pixels allow it, Qt's painting everywhere else.
+// own copy where the window's pixels allow it, the Wayland compositor's own buffers on a surface
+// of ours where it offers them, Qt's painting everywhere else.
 std::unique_ptr<FrameDisplay> FrameDisplayFor(QWidget& area, QPoint at);

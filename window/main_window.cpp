@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "main_window.h"
 
+#include "decorated_toplevel.h"
 #include "frame_extents.h"
 #include "image_holder.h"
 #include "picture_area.h"
+#include "title_bar.h"
 #include "window_icon.h"
 #include "window_placement.h"
 
@@ -22,20 +24,46 @@ const QString MainWindow::title = QString(36, u' ') + QStringLiteral("Zaveth Eng
     + QString(48, u' ') + QStringLiteral("Use:  SpaceBar / * , . + - mouse") + QString(31, u' ')
     + QStringLiteral("ESC to Quit");
 
-MainWindow::MainWindow(std::function<QImage(int j)> const& frames, anim::StepCounter& counter)
+MainWindow::TitleBarBy MainWindow::TitleBarOfThePlatform()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        ? TitleBarBy::window
+        : TitleBarBy::window_system;
+}
+
+MainWindow::MainWindow(
+    std::function<QImage(int j)> const& frames, anim::StepCounter& counter, TitleBarBy title_bar)
     : QWidget(nullptr,
         // A title bar and nothing else: no system menu, no close, minimise or maximise button.
-        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+        title_bar == TitleBarBy::window
+            ? Qt::Window | Qt::FramelessWindowHint
+            : Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_zaveth(*this, counter)
     , m_picture_area(new PictureArea(m_zaveth, this))
 {
     setObjectName(QStringLiteral("Morvane_Zaveth"));
     setWindowTitle(title);
     setWindowIcon(WindowIcon());
-    setFixedSize(client_size);
+    if (title_bar == TitleBarBy::window) {
+        m_title_bar = new TitleBar(title, this);
+        m_picture_area->move(0, m_title_bar->height());
+        // The compositor learns the one size from the window itself once it is shown; Qt knows
+        // no limits, so that it follows the compositor wherever it must (maximised, full
+        // screen).
+        resize(OneSize());
+    } else {
+        setFixedSize(OneSize());
+    }
     for (int j = 1; j <= anim::Morvane_Zaveth::frame_count; ++j)
         m_images[j - 1] = new ImageHolder(j, frames, m_picture_area);
     m_picture_area->setFocus();
+}
+
+MainWindow::~MainWindow() = default;
+
+QSize MainWindow::OneSize() const
+{
+    return client_size + QSize(0, m_title_bar ? m_title_bar->height() : 0);
 }
 
 void MainWindow::ShowCentred()
@@ -51,8 +79,13 @@ void MainWindow::ShowCentred()
         m_expected_frame = frame.value_or(QMargins());
         PlaceInCentre();
     }
-    KeepTheOneSize();
-    show();
+    if (m_title_bar) {
+        show();
+        m_decorated = DecoratedToplevel::For(*windowHandle(), OneSize());
+    } else {
+        KeepTheOneSize();
+        show();
+    }
     activateWindow();
 }
 
@@ -66,11 +99,9 @@ void MainWindow::ShowFirstPicture()
     m_picture_area->show(first);
 }
 
-// The window has one size, but a compositor may still maximise it or make it full screen (on
-// Wayland the decoration Qt draws offers the button, and nothing tells it not to). Under Wayland
-// such a window must then fill the size the compositor gives, or the compositor ends the
-// connection: asked for such a state, the window lets go of its size, and keeps the picture at
-// its top left; once back to normal it takes its one size again.
+// The window has one size, but a window manager may still maximise it or make it full screen: the
+// window then lets go of its size and fills what it is given, with the picture at its top left;
+// once back to normal it takes its one size again.
 void MainWindow::KeepTheOneSize()
 {
     create();
@@ -84,16 +115,24 @@ void MainWindow::changeEvent(QEvent* event)
 {
     // Only the platform's report that the window is normal again counts: a request to be normal
     // comes before the compositor has made it so.
-    if (event->type() == QEvent::WindowStateChange
+    if (event->type() == QEvent::WindowStateChange && !m_title_bar
         && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        setFixedSize(client_size);
+        setFixedSize(OneSize());
     QWidget::changeEvent(event);
+}
+
+// Maximised or full screen, the title bar spans the window; the picture stays at its top left.
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    if (m_title_bar)
+        m_title_bar->resize(width(), m_title_bar->height());
+    QWidget::resizeEvent(event);
 }
 
 void MainWindow::PlaceInCentre()
 {
     setGeometry(
-        QRect(CentredClientPosition(m_available, client_size, m_expected_frame), client_size));
+        QRect(CentredClientPosition(m_available, OneSize(), m_expected_frame), OneSize()));
 }
 
 // The frame is known for sure once the window manager has put it round the window. Where it

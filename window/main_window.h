@@ -9,9 +9,12 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 
+class DecoratedToplevel;
 class ImageHolder;
 class PictureArea;
+class TitleBar;
 
 // The program's one window, Morvane_Zaveth. It binds the animation to Qt: it holds the pictures,
 // shows them, pumps events and ends the program when the animation asks, and hands the
@@ -25,8 +28,15 @@ public:
     // How often the window asks again to be activated while it waits for its first activation.
     static constexpr std::chrono::milliseconds activation_request_interval { 100 };
 
+    // Who draws the window's title bar: the window system (an X11 window manager), or the window
+    // itself (on Wayland, where the compositor may draw none, or one that cuts the title).
+    enum class TitleBarBy { window_system, window };
+    static TitleBarBy TitleBarOfThePlatform();
+
     // `frames` gives the picture of holder j, j = 1..18; `counter` spends the frame delay's steps.
-    MainWindow(std::function<QImage(int j)> const& frames, anim::StepCounter& counter);
+    MainWindow(std::function<QImage(int j)> const& frames, anim::StepCounter& counter,
+        TitleBarBy title_bar = TitleBarOfThePlatform());
+    ~MainWindow() override;
 
     // Shows the window centred on the screen the pointer is on, and asks to make it active.
     void ShowCentred();
@@ -40,11 +50,16 @@ public:
 
     anim::Morvane_Zaveth& zaveth() { return m_zaveth; }
     PictureArea& pictureArea() { return *m_picture_area; }
+    // The window's own title bar; none where the window system draws it.
+    TitleBar* titleBar() { return m_title_bar; }
+    // The window's one size: the picture area's visible part, and the window's own title bar.
+    QSize OneSize() const;
 
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     const anim::Picture& PictureOfImage(int j) override;
@@ -59,6 +74,9 @@ private:
 
     anim::Morvane_Zaveth m_zaveth;
     PictureArea* m_picture_area;
+    TitleBar* m_title_bar = nullptr;
+    // What the compositor is told of the window's size and title bar, for as long as it is open.
+    std::unique_ptr<DecoratedToplevel> m_decorated;
     std::array<ImageHolder*, anim::Morvane_Zaveth::frame_count> m_images {};
     bool m_activated = false;
     // The screen area the window is centred on, and the window manager's frame as far as known.

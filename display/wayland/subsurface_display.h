@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "frame_display.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class WaylandClient;
+struct wl_buffer;
+struct wl_callback;
+struct wl_shm_pool;
+struct wl_subsurface;
+struct wl_surface;
+
+// Frames kept in memory shared with the Wayland compositor, one buffer each, shown on a surface
+// of our own that sits on the window's surface over the picture area (a subsurface, as video
+// players use). Showing one is attaching its buffer and committing: nothing is converted, copied
+// or sent per frame but a few requests.
+//
+// The compositor says when it has drawn a frame; until then further frames are not sent, only
+// the newest is remembered and goes once it is ready. So the requests never pile up on a
+// compositor that falls behind, and a pass never waits for a window the compositor does not draw
+// (minimised, or on no output), which would never get its answer.
+//
+// At a device scale of 2 each picture's pixels are 2 × 2 blocks of the buffer's.
+class SubsurfaceDisplay final : public FrameDisplay {
+public:
+    // Nothing where the window is not on Wayland, or the compositor lacks what this needs.
+    static std::unique_ptr<SubsurfaceDisplay> For(QWidget& area, QPoint at);
+    ~SubsurfaceDisplay() override;
+    SubsurfaceDisplay(SubsurfaceDisplay const&) = delete;
+    SubsurfaceDisplay& operator=(SubsurfaceDisplay const&) = delete;
+
+    // Memory the compositor cannot share ends the program with a message: the window would show
+    // no frames.
+    void Take(int index, QImage const& picture) override;
+    void Show(int index) override;
+    // Sends the newest frame wanted if the compositor has drawn the one before it. Never waits.
+    void WaitUntilShown() override;
+    // Under our surface: the picture itself, seen only until the compositor shows our surface.
+    void Paint(QPainter& painter, int index) override;
+
+private:
+    SubsurfaceDisplay(std::unique_ptr<WaylandClient> client, QPoint at, int scale);
+    bool Attach(wl_surface* parent, QPoint at);
+
+    struct Frame {
+        QImage const* picture = nullptr;
+        wl_buffer* buffer = nullptr;
+    };
+    Frame& At(int index);
+    // Makes room for `size` more bytes of shared memory; returns where they begin.
+    std::size_t Grow(std::size_t size);
+    void Commit(int index);
+    static void Drawn(void* data, wl_callback* callback, std::uint32_t time);
+
+    std::unique_ptr<WaylandClient> m_client;
+    QPoint m_at;
+    int m_scale;
+    wl_surface* m_surface = nullptr;
+    wl_subsurface* m_subsurface = nullptr;
+
+    // One file of shared memory holds every frame's pixels, one after the other.
+    int m_memory = -1;
+    std::size_t m_used = 0;
+    unsigned char* m_pixels = nullptr;
+    wl_shm_pool* m_pool = nullptr;
+    std::vector<Frame> m_frames;
+
+    // The compositor's answer to the last commit, until it comes.
+    wl_callback* m_drawing = nullptr;
+    std::optional<int> m_wanted;
+    std::optional<int> m_committed;
+};

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "wayland_client.h"
+
+#include "xdg-decoration-unstable-v1-client.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <algorithm>
+#include <cstring>
+#include <qpa/qplatformnativeinterface.h>
+#include <wayland-client.h>
+
+namespace {
+
+void* NativeResource(char const* name, QWindow* window = nullptr)
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return nullptr;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!native)
+        return nullptr;
+    return window ? native->nativeResourceForWindow(name, window)
+                  : native->nativeResourceForIntegration(name);
+}
+
+template <typename Object>
+Object* Bind(wl_registry* registry, unsigned name, wl_interface const& interface, unsigned offered,
+    unsigned wanted)
+{
+    return static_cast<Object*>(
+        wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
+}
+
+} // namespace
+
+std::unique_ptr<WaylandClient> WaylandClient::Connect()
+{
+    auto* display = static_cast<wl_display*>(NativeResource("wl_display"));
+    if (!display)
+        return nullptr;
+    wl_event_queue* queue = wl_display_create_queue(display);
+    if (!queue)
+        return nullptr;
+    std::unique_ptr<WaylandClient> client(new WaylandClient(display, queue));
+    // The registry, and every object made from what it binds, report on our queue.
+    auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    if (!wrapped)
+        return nullptr;
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue);
+    client->m_registry = wl_display_get_registry(wrapped);
+    wl_proxy_wrapper_destroy(wrapped);
+    static wl_registry_listener const listener {
+        &WaylandClient::Announce,
+        [](void*, wl_registry*, unsigned) {},
+    };
+    wl_registry_add_listener(client->m_registry, &listener, client.get());
+    if (wl_display_roundtrip_queue(display, queue) < 0)
+        return nullptr;
+    if (!client->m_compositor || !client->m_subcompositor || !client->m_shm)
+        return nullptr;
+    return client;
+}
+
+WaylandClient::WaylandClient(wl_display* display, wl_event_queue* queue)
+    : m_display(display)
+    , m_queue(queue)
+{
+}
+
+WaylandClient::~WaylandClient()
+{
+    if (m_decoration_manager)
+        zxdg_decoration_manager_v1_destroy(m_decoration_manager);
+    if (m_shm)
+        wl_shm_destroy(m_shm);
+    if (m_subcompositor)
+        wl_subcompositor_destroy(m_subcompositor);
+    if (m_compositor)
+        wl_compositor_destroy(m_compositor);
+    if (m_registry)
+        wl_registry_destroy(m_registry);
+    wl_event_queue_destroy(m_queue);
+}
+
+void WaylandClient::Announce(
+    void* data, wl_registry* registry, unsigned name, char const* interface, unsigned version)
+{
+    auto& client = *static_cast<WaylandClient*>(data);
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !client.m_compositor)
+        client.m_compositor
+            = Bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
+    else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0
+        && !client.m_subcompositor)
+        client.m_subcompositor
+            = Bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
+    else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !client.m_shm)
+        client.m_shm = Bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0
+        && !client.m_decoration_manager)
+        client.m_decoration_manager = Bind<zxdg_decoration_manager_v1>(
+            registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+}
+
+bool WaylandClient::DispatchArrived()
+{
+    return wl_display_dispatch_queue_pending(m_display, m_queue) >= 0;
+}
+
+void WaylandClient::Flush()
+{
+    // A full socket leaves the rest in the library's buffer (EAGAIN), to go with the next flush.
+    wl_display_flush(m_display);
+}
+
+wl_surface* WaylandSurfaceOf(QWindow& window)
+{
+    return static_cast<wl_surface*>(NativeResource("surface", &window));
+}
+
+xdg_toplevel* XdgToplevelOf(QWindow& window)
+{
+    return static_cast<xdg_toplevel*>(NativeResource("xdg_toplevel", &window));
+}

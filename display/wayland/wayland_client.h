@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+class QWindow;
+struct wl_compositor;
+struct wl_display;
+struct wl_event_queue;
+struct wl_registry;
+struct wl_shm;
+struct wl_subcompositor;
+struct wl_surface;
+struct xdg_toplevel;
+struct zxdg_decoration_manager_v1;
+
+// Our own use of the Wayland connection Qt's window talks over, where Qt runs on Wayland. Every
+// object made through it belongs to an event queue of our own: Qt reads the connection, but its
+// event handling never runs our callbacks, and ours run only when we dispatch them, without
+// waiting, from the frame loop.
+class WaylandClient {
+public:
+    // Nothing where Qt does not run as a Wayland client, or the compositor lacks what is needed
+    // to show frames: a compositor, subsurfaces and shared memory.
+    static std::unique_ptr<WaylandClient> Connect();
+    ~WaylandClient();
+    WaylandClient(WaylandClient const&) = delete;
+    WaylandClient& operator=(WaylandClient const&) = delete;
+
+    wl_display* display() const { return m_display; }
+    wl_compositor* compositor() const { return m_compositor; }
+    wl_subcompositor* subcompositor() const { return m_subcompositor; }
+    wl_shm* shm() const { return m_shm; }
+    // Where the compositor lets a window say who draws its title bar; none where it does not.
+    zxdg_decoration_manager_v1* decoration_manager() const { return m_decoration_manager; }
+
+    // Runs the callbacks of whatever has arrived for our objects, without waiting for more.
+    // False once the connection has failed.
+    bool DispatchArrived();
+    // Sends what we asked for, as far as the connection takes it now; the rest stays queued
+    // inside the client library, never blocking.
+    void Flush();
+
+private:
+    WaylandClient(wl_display* display, wl_event_queue* queue);
+    static void Announce(
+        void* data, wl_registry* registry, unsigned name, char const* interface, unsigned version);
+
+    wl_display* m_display;
+    wl_event_queue* m_queue;
+    wl_registry* m_registry = nullptr;
+    wl_compositor* m_compositor = nullptr;
+    wl_subcompositor* m_subcompositor = nullptr;
+    wl_shm* m_shm = nullptr;
+    zxdg_decoration_manager_v1* m_decoration_manager = nullptr;
+};
+
+// Qt's own objects for a window on Wayland: its surface, and the xdg toplevel that makes it a
+// window of the desktop (there once the window is shown). Nothing elsewhere.
+wl_surface* WaylandSurfaceOf(QWindow& window);
+xdg_toplevel* XdgToplevelOf(QWindow& window);

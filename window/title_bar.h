@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+
+// The window's title bar where the window system draws none that fits it: on Wayland, where a
+// compositor may draw no bar at all (GNOME's), or one that cuts the title short. It shows the
+// whole title, in one line across the window's width, in the desktop's colours for an active or
+// an inactive window, and no buttons. Dragging it moves the window.
+class TitleBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    TitleBar(QString title, QWidget* window);
+
+    // The room the title has, between the bar's margins.
+    QRect TitleRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The desktop's font for window titles, made smaller if the whole title would not fit.
+    void FitTitle();
+
+    QString m_title;
+};
