@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "nested_compositor.h"
 #include "real_window.h"
 
 #include <csignal>
@@ -106,122 +107,51 @@ TEST(HeadlessWayland, WaitingForActivationCostsNoProcessor)
     EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 128 + SIGTERM);
 }
 
-// weston with its X11 back end inside a private Xvfb: a real Wayland compositor whose output is a
-// window on the X server, so that xdotool's pointer and keys there are weston's seat, and the
-// screen can be read back. The program runs in it as a native Wayland client.
-class NestedWeston {
-public:
-    static constexpr QSize output { 1400, 900 };
-
-    NestedWeston()
-        : x(xtest::WindowManager::none, { 1600, 1000 })
-        , m_weston("nested",
-              { "--backend=x11-backend.so", "--width=" + std::to_string(output.width()),
-                  "--height=" + std::to_string(output.height()) },
-              x.Environment())
-    {
-        auto const found = x.FindWindow("Weston Compositor - screen0", std::chrono::seconds(20));
-        if (!found)
-            throw std::runtime_error("weston did not start: " + m_weston.Stderr());
-        m_output = *found;
-    }
-
-    std::map<std::string, std::string> Environment() const { return m_weston.ClientEnvironment(); }
-
-    // Where the picture area's one-pixel frame has its top-left corner on weston's output: the
-    // start of a row of 951 pixels of the frame's colour.
-    std::optional<QPoint> FindPictureArea()
-    {
-        QImage const screen = x.Grab(m_output, QRect(QPoint(), output));
-        QRgb const frame = qRgb(64, 64, 64);
-        for (int y = 0; y < screen.height(); ++y) {
-            int run = 0;
-            for (int column = 0; column < screen.width(); ++column) {
-                run = screen.pixel(column, y) == frame ? run + 1 : 0;
-                if (run == 951)
-                    return QPoint(column - 950, y);
-            }
-        }
-        return std::nullopt;
-    }
-
-    // The slot whose frame the picture area at `area` shows, or -1. weston draws its pointer into
-    // its output: the rows it may cover at the picture's top left, where the tests put it, are
-    // left out.
-    int ShownSlot(QPoint area)
-    {
-        QRect const compared(0, pointer_rows, 949, 300 - pointer_rows);
-        QImage const shown = x.Grab(m_output, compared.translated(area + QPoint(1, 1)));
-        for (int slot = 0; slot < 18; ++slot)
-            if (shown == xtest::Frames()[static_cast<std::size_t>(slot)].copy(compared))
-                return slot;
-        return -1;
-    }
-
-    // Moves the pointer to `at` on weston's output. weston takes where the pointer enters its
-    // window as the pointer's place and follows the moves after it from there, so the pointer
-    // leaves the window and comes back at `at`. It stays inside, where the keys go.
-    void PointerTo(QPoint at)
-    {
-        x.Xdotool({ "mousemove", std::to_string(output.width() + 100),
-            std::to_string(output.height() + 50), "mousemove", std::to_string(at.x()),
-            std::to_string(at.y()) });
-    }
-
-    void ClickAt(QPoint at, int times = 1)
-    {
-        PointerTo(at);
-        x.Xdotool({ "click", "--repeat", std::to_string(times), "--delay", "80", "1" });
-    }
-
-    xtest::XSession x;
-
-private:
-    static constexpr int pointer_rows = 60;
-    Weston m_weston;
-    unsigned long m_output = 0;
-};
-
-class NativeWayland : public testing::Test {
+// The program as a native client of each compositor people run, nested in a private Xvfb.
+class OnCompositor : public testing::TestWithParam<xtest::Compositor> {
 protected:
-    // Starts the program in weston and waits until its loop shows the frames.
+    OnCompositor()
+        : compositor(GetParam())
+    {
+    }
+
+    // Starts the program and waits until its loop shows the frames.
     void Start()
     {
         // The pointer rests on the desktop, off the window, where it hides nothing.
-        weston.PointerTo({ 5, NestedWeston::output.height() - 5 });
-        program.emplace(std::vector<std::string> { ZAVETH_ENGINE }, weston.Environment(),
+        RestPointer();
+        program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
             std::vector<std::string> { "DISPLAY" });
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!(area = weston.FindPictureArea()) && std::chrono::steady_clock::now() < deadline)
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(area = compositor.FindPictureArea())
+            && std::chrono::steady_clock::now() < deadline) {
+            ASSERT_TRUE(program->Running()) << program->Stderr();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         ASSERT_TRUE(area) << "no window\n" << program->Stderr();
-        ASSERT_GE(WaitForSlot([](int slot) { return slot != 0; }), 0) << "the loop did not start";
+        ASSERT_GE(WaitForSlot([](int slot) { return slot != 0; }, std::chrono::seconds(20)), 0)
+            << "the loop did not start\n"
+            << program->Stderr();
+    }
+
+    void RestPointer()
+    {
+        compositor.PointerTo({ 5, compositor.output().height() - 5 });
     }
 
     template <typename Wanted>
     int WaitForSlot(Wanted wanted, std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        return xtest::WaitForSlotOn([this] { return weston.ShownSlot(*area); }, wanted, timeout);
+        return xtest::WaitForSlotOn(
+            [this] { return compositor.ShownSlot(*area); }, wanted, timeout);
     }
 
-    // Clicks `button` until the picture area shows elsewhere on the output, and takes its new
-    // place. A click that comes before Qt has taken in the window's new state toggles it to the
-    // state it is in already, so a slow machine may need a second, as a user would.
-    bool ClickUntilTheAreaMoves(std::function<QPoint()> const& button)
-    {
-        for (int click = 0; click < 3; ++click) {
-            weston.ClickAt(button());
-            if (WaitUntilTheAreaMoves(std::chrono::seconds(5)))
-                return true;
-        }
-        return false;
-    }
-
-    bool WaitUntilTheAreaMoves(std::chrono::seconds timeout)
+    // Waits until the picture area shows at another place on the output, and takes it.
+    bool WaitUntilTheAreaMoves(std::chrono::seconds timeout = std::chrono::seconds(10))
     {
         auto const deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (auto const now = weston.FindPictureArea(); now && *now != *area) {
+            if (auto const now = compositor.FindPictureArea(); now && *now != *area) {
                 area = now;
                 return true;
             }
@@ -230,13 +160,24 @@ protected:
         return false;
     }
 
-    // The decoration Qt draws: a 30-pixel title bar above the picture area, three pixels of
-    // border at its sides, and its buttons at the right, 18 pixels wide and 5 apart, 8 from the
-    // edge: close, maximise, minimise.
-    QPoint Button(int from_right) const
+    // The frames go on changing, a few in a row, where the area is now: the loop runs and shows.
+    void ExpectAnimating(char const* when)
     {
-        int const window_right = area->x() + 951 + 3;
-        return { window_right - 8 - 9 - from_right * 23, area->y() - 15 };
+        area = compositor.FindPictureArea();
+        ASSERT_TRUE(area) << "no picture " << when << "\n" << program->Stderr();
+        int slot = WaitForSlot([](int) { return true; });
+        ASSERT_GE(slot, 0) << "no frame " << when;
+        for (int change = 0; change < 2; ++change) {
+            slot = WaitForSlot([&](int now) { return now != slot; });
+            ASSERT_GE(slot, 0) << "the frames stand " << when;
+        }
+        ASSERT_TRUE(program->Running()) << program->Stderr();
+    }
+
+    void ExpectNoProtocolError()
+    {
+        EXPECT_EQ(program->Stderr().find("rotocol error"), std::string::npos) << program->Stderr();
+        EXPECT_EQ(program->Stderr().find("fatal error"), std::string::npos) << program->Stderr();
     }
 
     void ExpectEndsWithSuccess()
@@ -246,95 +187,155 @@ protected:
         EXPECT_EQ(*status, 0) << program->Stderr();
     }
 
-    NestedWeston weston;
+    xtest::NestedCompositor compositor;
     std::optional<Process> program;
     std::optional<QPoint> area;
 };
 
-TEST_F(NativeWayland, ShowsTheFramesAndAnswersKeysAndMouseStepping)
+std::string CompositorName(testing::TestParamInfo<xtest::Compositor> const& info)
+{
+    return xtest::Name(info.param);
+}
+
+TEST_P(OnCompositor, ShowsTheFramesAndAnswersKeysAndMouseStepping)
 {
     Start();
     // Stopped: the same frame for over twice the start pace's second.
-    weston.x.Xdotool({ "key", "slash" });
-    int const stopped = xtest::WaitForStandstillOn([this] { return weston.ShownSlot(*area); },
+    compositor.x.Xdotool({ "key", "slash" });
+    int const stopped = xtest::WaitForStandstillOn([this] { return compositor.ShownSlot(*area); },
         std::chrono::milliseconds(2500), std::chrono::seconds(20));
     ASSERT_GE(stopped, 0) << "it did not stop";
-    weston.x.Xdotool({ "key", "period" });
+    compositor.x.Xdotool({ "key", "period" });
     int const stepped = (stopped + 1) % 18;
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), stepped);
 
     // A click turns mouse-stepping on; a move down steps one frame forwards, one up one back.
     QPoint const at = *area + QPoint(400, 5);
-    weston.ClickAt(at);
-    weston.x.Xdotool({ "mousemove", std::to_string(at.x()), std::to_string(at.y() + 10) });
+    compositor.ClickAt(at);
+    compositor.x.Xdotool({ "mousemove", std::to_string(at.x()), std::to_string(at.y() + 10) });
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stepped; }), (stepped + 1) % 18);
-    weston.x.Xdotool({ "mousemove", std::to_string(at.x()), std::to_string(at.y()) });
+    compositor.x.Xdotool({ "mousemove", std::to_string(at.x()), std::to_string(at.y()) });
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot == stepped; }), stepped);
 
-    weston.x.Xdotool({ "key", "Escape" });
+    compositor.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+    ExpectNoProtocolError();
+}
+
+TEST_P(OnCompositor, DoubleClickEndsIt)
+{
+    Start();
+    compositor.ClickAt(*area + QPoint(400, 150), 2);
     ExpectEndsWithSuccess();
 }
 
-// The decoration's maximise button, twice: the window fills the output with the picture at its
-// top left, then takes its one size again, and the compositor never finds a buffer of the wrong
-// size (it would end the connection, and the program with it).
-TEST_F(NativeWayland, MaximiseAndRestoreKeepItRunning)
+// The window's own title bar is the only one: right above the picture area, the width of the
+// window, in one colour but for the title's text, whose last part, "ESC to Quit", is drawn in the
+// bar's right third. Above it the output shows what it shows without the window: no bar of the
+// compositor's.
+TEST_P(OnCompositor, OneTitleBarWithTheWholeTitle)
 {
     Start();
-    ASSERT_TRUE(ClickUntilTheAreaMoves([&] { return Button(1); })) << "not maximised\n"
-                                                                   << program->Stderr();
-    ASSERT_TRUE(program->Running()) << program->Stderr();
-    EXPECT_GE(WaitForSlot([](int) { return true; }), 0) << "no frame while maximised";
-
-    // Maximised, the window's right edge is the output's.
-    ASSERT_TRUE(ClickUntilTheAreaMoves([&] {
-        return QPoint(NestedWeston::output.width() - 8 - 9 - 23, area->y() - 15);
-    })) << "not restored\n"
-        << program->Stderr();
-    EXPECT_GE(WaitForSlot([](int) { return true; }), 0) << "no frame once restored";
-    ASSERT_TRUE(program->Running()) << program->Stderr();
-    EXPECT_EQ(program->Stderr().find("rotocol error"), std::string::npos) << program->Stderr();
-
-    weston.x.Xdotool({ "key", "Escape" });
+    RestPointer();
+    int const scale = compositor.scale();
+    QImage const screen = compositor.Screen();
+    QRgb const bar = screen.pixel(area->x() + scale, area->y() - scale);
+    int top = area->y() - scale;
+    while (top > 0 && screen.pixel(area->x() + scale, top - 1) == bar)
+        --top;
+    int const height = area->y() - top;
+    ASSERT_GE(height, 12 * scale) << "no title bar of the window's own";
+    QRect const title(area->x(), top, 951 * scale, height);
+    auto const drawn = [&](int from, int to) {
+        for (int y = title.top(); y <= title.bottom(); ++y)
+            for (int x = title.left() + from * scale; x < title.left() + to * scale; ++x)
+                if (screen.pixel(x, y) != bar)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(drawn(0, 317)) << "nothing drawn in the bar's left third";
+    EXPECT_TRUE(drawn(634, 943)) << "the title is cut before its end";
+    // The bar's last pixels are clear: the title fits, with room to spare.
+    EXPECT_FALSE(drawn(946, 951)) << "the title runs to the window's edge";
+    compositor.x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
-}
-
-// The decoration's minimise button: weston hides the window and has nothing to bring it back
-// with, but the program lives on without a protocol error, and ends on a signal as ever.
-TEST_F(NativeWayland, MinimiseLeavesItRunning)
-{
-    Start();
-    weston.ClickAt(Button(2));
-    auto const hidden = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (weston.FindPictureArea() && std::chrono::steady_clock::now() < hidden)
+    // Once the window is gone (and any fading out of it done), what shows above where its bar
+    // was is what showed with it there.
+    int const above = std::max(0, top - 40);
+    QRect const over(title.left(), above, title.width(), top - above);
+    auto const gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (compositor.Screen().copy(over) != screen.copy(over)
+        && std::chrono::steady_clock::now() < gone)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(weston.FindPictureArea()) << "not minimised";
-    // The loop runs on unseen: half a second of its busy counting.
-    double const cpu = program->CpuSeconds();
-    auto const counted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (program->Running() && program->CpuSeconds() < cpu + 0.5
-        && std::chrono::steady_clock::now() < counted)
+    EXPECT_EQ(compositor.Screen().copy(over), screen.copy(over))
+        << "something drawn above the window's own title bar";
+}
+
+// The compositor's own maximise and full screen, each there and back, while the engine runs: the
+// compositor may refuse (a window of one size), or make the window fill what it gives, and the
+// window must then commit that size or be disconnected. The frames go on, at the window's top
+// left.
+TEST_P(OnCompositor, OwnMaximiseAndFullScreenKeepItRunning)
+{
+    Start();
+    // A compositor that refuses leaves the window where it is; one that grants moves its picture
+    // to the output's top left.
+    bool const maximises = compositor.Grants(xtest::NestedCompositor::State::maximised);
+    compositor.ToggleMaximised();
+    EXPECT_EQ(WaitUntilTheAreaMoves(std::chrono::seconds(maximises ? 10 : 2)), maximises);
+    ExpectAnimating("after maximising");
+    compositor.ToggleMaximised();
+    EXPECT_EQ(WaitUntilTheAreaMoves(std::chrono::seconds(maximises ? 10 : 2)), maximises);
+    ExpectAnimating("once back from maximised");
+
+    bool const fills = compositor.Grants(xtest::NestedCompositor::State::full_screen);
+    compositor.ToggleFullScreen();
+    EXPECT_EQ(WaitUntilTheAreaMoves(std::chrono::seconds(fills ? 10 : 2)), fills);
+    ExpectAnimating("full screen");
+    compositor.ToggleFullScreen();
+    EXPECT_EQ(WaitUntilTheAreaMoves(std::chrono::seconds(fills ? 10 : 2)), fills);
+    ExpectAnimating("once back from full screen");
+    ExpectNoProtocolError();
+
+    compositor.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+// The compositor's close (Alt+F4, sway's kill) ends the program as on X11.
+TEST_P(OnCompositor, CompositorsCloseEndsIt)
+{
+    if (!compositor.CanClose())
+        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " has no close of its own";
+    Start();
+    compositor.Close();
+    ExpectEndsWithSuccess();
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, OnCompositor,
+    testing::ValuesIn(std::vector<xtest::Compositor>(ZAVETH_COMPOSITORS)), CompositorName);
+
+// weston at a device scale of 2: the frames come from the program's own buffers, each pixel a
+// 2 × 2 block, and go on changing.
+TEST(NativeWaylandScaled, FramesStayWholePixelBlocks)
+{
+    xtest::NestedCompositor compositor(xtest::Compositor::weston, 2);
+    compositor.PointerTo({ 5, compositor.output().height() - 5 });
+    Process program(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
+        { "DISPLAY" });
+    std::optional<QPoint> area;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(area = compositor.FindPictureArea()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(program->Running()) << program->Stderr();
-    EXPECT_GE(program->CpuSeconds(), cpu + 0.5) << "the loop stopped";
-    EXPECT_EQ(program->Stderr().find("rotocol error"), std::string::npos) << program->Stderr();
-    program->Signal(SIGTERM);
-    EXPECT_EQ(program->WaitExit(std::chrono::seconds(10)), 128 + SIGTERM);
-}
-
-TEST_F(NativeWayland, DoubleClickEndsIt)
-{
-    Start();
-    weston.ClickAt(*area + QPoint(400, 150), 2);
-    ExpectEndsWithSuccess();
-}
-
-// The decoration's close button is the compositor's close request: it ends the program as on X11.
-TEST_F(NativeWayland, CloseButtonEndsIt)
-{
-    Start();
-    weston.ClickAt(Button(0));
-    ExpectEndsWithSuccess();
+    ASSERT_TRUE(area) << "no window at scale 2\n" << program.Stderr();
+    auto const shown = [&] { return compositor.ShownSlot(*area); };
+    int const first = xtest::WaitForSlotOn(shown, [](int) { return true; }, std::chrono::seconds(20));
+    ASSERT_GE(first, 0) << "no frame of whole 2 × 2 blocks";
+    EXPECT_GE(xtest::WaitForSlotOn(
+                  shown, [&](int slot) { return slot != first; }, std::chrono::seconds(20)),
+        0)
+        << "the frames stand";
+    compositor.x.Xdotool({ "key", "Escape" });
+    EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0) << program.Stderr();
 }
 
 } // namespace

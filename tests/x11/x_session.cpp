@@ -115,8 +115,16 @@ namespace {
         for (auto& arg : args)
             argp.push_back(arg.data());
         argp.push_back(nullptr);
+        // Each in a process group of its own, with whatever it starts (a compositor under
+        // dbus-run-session, its bus), so that all of it can be ended together.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
         pid_t pid = -1;
-        int const error = posix_spawnp(&pid, argp[0], actions, nullptr, argp.data(), envp.data());
+        int const error
+            = posix_spawnp(&pid, argp[0], actions, &attributes, argp.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
         if (error != 0)
             throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
         return pid;
@@ -142,10 +150,16 @@ Process::Process(std::vector<std::string> const& argv,
 
 Process::~Process()
 {
+    // Asked to end first, as a session's end would: a compositor then takes its bus down.
     if (Running()) {
-        ::kill(m_pid, SIGKILL);
-        WaitExit(std::chrono::seconds(5));
+        ::kill(-m_pid, SIGTERM);
+        if (!WaitExit(std::chrono::seconds(3))) {
+            ::kill(-m_pid, SIGKILL);
+            WaitExit(std::chrono::seconds(5));
+        }
     }
+    // Whatever it started and left behind goes too.
+    ::kill(-m_pid, SIGKILL);
     std::remove(m_stdout_path.c_str());
     std::remove(m_stderr_path.c_str());
 }
@@ -368,6 +382,11 @@ long XSession::ServerResidentKiB() const
 std::map<std::string, std::string> XSession::Environment() const
 {
     return { { "DISPLAY", m_display_name } };
+}
+
+unsigned long XSession::Root()
+{
+    return DefaultRootWindow(Connection(m_connection));
 }
 
 std::optional<unsigned long> XSession::FindWindow(

@@ -84,6 +84,8 @@ public:
     // of that process (a window of a program that has just ended can outlive it briefly).
     std::optional<unsigned long> FindWindow(std::string const& title,
         std::chrono::milliseconds timeout = std::chrono::seconds(10), pid_t pid = 0);
+    // The screen's root window: grabbed, the whole screen as shown.
+    unsigned long Root();
     // Whether the window is mapped and all its ancestors too: on screen unless covered.
     bool Viewable(unsigned long window);
     // The window's inside in root coordinates.

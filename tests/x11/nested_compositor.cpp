@@ -1,0 +1,354 @@
+// SPDX-License-Identifier: MIT
+#include "nested_compositor.h"
+
+#include "real_window.h"
+
+#include <chrono>
+#include <fstream>
+#include <pwd.h>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+namespace xtest {
+
+namespace {
+
+// The user sway and its clients run as, when the tests run as root: sway refuses root.
+constexpr char const* compositor_user = "zaveth-tests";
+
+std::pair<unsigned, unsigned> UnprivilegedUser()
+{
+    if (!getpwnam(compositor_user))
+        Run({ "useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
+                "/nonexistent", "--shell", "/usr/sbin/nologin", compositor_user },
+            {}, std::chrono::seconds(30));
+    passwd const* user = getpwnam(compositor_user);
+    if (!user)
+        throw std::runtime_error("cannot create the user sway runs as");
+    return { user->pw_uid, user->pw_gid };
+}
+
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::seconds timeout)
+{
+    auto const deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The output's size on the X screen: at scale 2 room for the window's doubled size.
+QSize OutputOf(Compositor compositor, int scale)
+{
+    if (scale > 1)
+        return QSize(2000, 1000);
+    return compositor == Compositor::weston ? QSize(1400, 900) : QSize(1500, 800);
+}
+
+} // namespace
+
+std::string Name(Compositor compositor)
+{
+    switch (compositor) {
+    case Compositor::weston:
+        return "weston";
+    case Compositor::mutter:
+        return "mutter";
+    case Compositor::sway:
+        return "sway";
+    case Compositor::kwin:
+        return "kwin";
+    }
+    return "?";
+}
+
+NestedCompositor::NestedCompositor(Compositor compositor, int scale)
+    : x(WindowManager::none, OutputOf(compositor, scale) + QSize(100, 100))
+    , m_compositor(compositor)
+    , m_scale(scale)
+    , m_output(OutputOf(compositor, scale))
+    , m_runtime(std::filesystem::temp_directory_path()
+          / ("zaveth-" + Name(compositor) + "-" + std::to_string(getpid())))
+    , m_socket("zaveth-" + Name(compositor))
+{
+    std::filesystem::remove_all(m_runtime);
+    std::filesystem::create_directories(m_runtime);
+    std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all);
+    switch (compositor) {
+    case Compositor::weston:
+        StartWeston();
+        break;
+    case Compositor::mutter:
+        StartMutter();
+        break;
+    case Compositor::sway:
+        StartSway();
+        break;
+    case Compositor::kwin:
+        StartKWin();
+        break;
+    }
+    WaitForSocket();
+}
+
+NestedCompositor::~NestedCompositor()
+{
+    m_process.reset();
+    std::filesystem::remove_all(m_runtime);
+}
+
+void NestedCompositor::WaitForSocket()
+{
+    bool const listening = WaitUntil(
+        [&] {
+            if (m_compositor == Compositor::sway) {
+                // sway names its socket itself.
+                for (auto const& entry : std::filesystem::directory_iterator(m_runtime)) {
+                    std::string const name = entry.path().filename().string();
+                    if (name.starts_with("wayland-") && !name.ends_with(".lock"))
+                        m_socket = name;
+                }
+                if (m_socket.starts_with("wayland-"))
+                    return true;
+            }
+            return std::filesystem::exists(m_runtime / m_socket) || !m_process->Running();
+        },
+        std::chrono::seconds(30));
+    if (!listening || !m_process->Running())
+        throw std::runtime_error(Name(m_compositor) + " did not start: " + m_process->Stderr());
+}
+
+void NestedCompositor::StartWeston()
+{
+    auto environment = x.Environment();
+    environment["XDG_RUNTIME_DIR"] = m_runtime.string();
+    m_process.emplace(
+        std::vector<std::string> { "weston", "--socket=" + m_socket, "--backend=x11-backend.so",
+            "--width=" + std::to_string(m_output.width() / m_scale),
+            "--height=" + std::to_string(m_output.height() / m_scale),
+            "--scale=" + std::to_string(m_scale) },
+        environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
+}
+
+// GNOME's compositor on its own session bus, where its settings live: there it binds Super+F to
+// full screen, which GNOME leaves unbound.
+void NestedCompositor::StartMutter()
+{
+    auto environment = x.Environment();
+    environment["XDG_RUNTIME_DIR"] = m_runtime.string();
+    environment["HOME"] = m_runtime.string();
+    environment["XDG_CONFIG_HOME"] = (m_runtime / "config").string();
+    environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"]
+        = std::to_string(m_output.width()) + "x" + std::to_string(m_output.height());
+    m_process.emplace(
+        std::vector<std::string> { "dbus-run-session", "--", "sh", "-c",
+            "gsettings set org.gnome.desktop.wm.keybindings toggle-fullscreen \"['<Super>f']\" "
+            "&& exec mutter --nested --wayland --no-x11 --wayland-display \"$0\"",
+            m_socket },
+        environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
+}
+
+// sway on the X server through wlroots' X11 back end, drawing in software, without Xwayland.
+void NestedCompositor::StartSway()
+{
+    if (geteuid() == 0) {
+        m_user = UnprivilegedUser();
+        if (chown(m_runtime.c_str(), m_user->first, m_user->second) != 0)
+            throw std::runtime_error("cannot give sway its runtime folder");
+    }
+    std::filesystem::path const config = m_runtime / "config";
+    std::ofstream(config) << "xwayland disable\n"
+                          << "output * mode " << m_output.width() << "x" << m_output.height()
+                          << " scale " << m_scale << "\n";
+    auto environment = x.Environment();
+    environment["XDG_RUNTIME_DIR"] = m_runtime.string();
+    environment["HOME"] = m_runtime.string();
+    environment["WLR_BACKENDS"] = "x11";
+    environment["WLR_RENDERER"] = "pixman";
+    environment["WLR_X11_OUTPUTS"] = "1";
+    m_process.emplace(AsUser({ "sway", "-c", config.string() }), environment,
+        std::vector<std::string> { "WAYLAND_DISPLAY", "SWAYSOCK" });
+}
+
+// KWin's binary carries a file capability that a container cannot grant, and then it does not
+// start at all: it runs from a copy, which keeps its name, since KWin finds its plugins by it.
+// Its session bus takes the window shortcuts that have no key in a nested session.
+void NestedCompositor::StartKWin()
+{
+    std::filesystem::path const copy = m_runtime / "kwin_wayland";
+    std::filesystem::copy_file("/usr/bin/kwin_wayland", copy);
+    auto environment = x.Environment();
+    environment["XDG_RUNTIME_DIR"] = m_runtime.string();
+    environment["HOME"] = m_runtime.string();
+    environment["XDG_CONFIG_HOME"] = (m_runtime / "config").string();
+    m_process.emplace(
+        std::vector<std::string> { "dbus-run-session", "--", "sh", "-c",
+            "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus\" && exec \"$0/kwin_wayland\" "
+            "--x11-display \"$DISPLAY\" --no-lockscreen --socket \"$1\" --width \"$2\" "
+            "--height \"$3\"",
+            m_runtime.string(), m_socket, std::to_string(m_output.width()),
+            std::to_string(m_output.height()) },
+        environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
+}
+
+std::vector<std::string> NestedCompositor::AsUser(std::vector<std::string> argv) const
+{
+    if (!m_user)
+        return argv;
+    std::vector<std::string> command { "setpriv", "--reuid=" + std::to_string(m_user->first),
+        "--regid=" + std::to_string(m_user->second), "--clear-groups", "--" };
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
+std::map<std::string, std::string> NestedCompositor::ClientEnvironment() const
+{
+    return { { "XDG_RUNTIME_DIR", m_runtime.string() }, { "WAYLAND_DISPLAY", m_socket },
+        { "QT_QPA_PLATFORM", "wayland" } };
+}
+
+// sway's user may not reach the build folder: it runs its own copy of the program.
+std::vector<std::string> NestedCompositor::ClientCommand(std::string const& program) const
+{
+    if (!m_user)
+        return { program };
+    std::filesystem::path const copy = m_runtime / "program";
+    if (!std::filesystem::exists(copy))
+        std::filesystem::copy_file(program, copy);
+    return AsUser({ copy.string() });
+}
+
+std::map<std::string, std::string> NestedCompositor::Bus() const
+{
+    std::ifstream file(m_runtime / "bus");
+    std::string address;
+    std::getline(file, address);
+    return { { "DBUS_SESSION_BUS_ADDRESS", address } };
+}
+
+void NestedCompositor::Swaymsg(std::string const& command)
+{
+    std::string socket;
+    for (auto const& entry : std::filesystem::directory_iterator(m_runtime))
+        if (entry.path().filename().string().starts_with("sway-ipc."))
+            socket = entry.path().string();
+    Finished const done = Run({ "swaymsg", command }, { { "SWAYSOCK", socket } });
+    if (done.status != 0)
+        throw std::runtime_error("swaymsg " + command + " failed: " + done.out + done.err);
+}
+
+void NestedCompositor::KWinShortcut(std::string const& name)
+{
+    Finished const done = Run({ "dbus-send", "--session", "--print-reply",
+                                  "--dest=org.kde.kglobalaccel", "/component/kwin",
+                                  "org.kde.kglobalaccel.Component.invokeShortcut",
+                                  "string:" + name },
+        Bus());
+    if (done.status != 0)
+        throw std::runtime_error("KWin's " + name + " failed: " + done.err);
+}
+
+void NestedCompositor::ToggleMaximised()
+{
+    switch (m_compositor) {
+    case Compositor::weston:
+        x.Xdotool({ "key", "super+shift+m" });
+        break;
+    case Compositor::mutter:
+        x.Xdotool({ "key", "super+Up" });
+        break;
+    case Compositor::sway:
+        // A tiling compositor's maximise: out of floating, into the tiles that fill the output.
+        Swaymsg("floating toggle");
+        break;
+    case Compositor::kwin:
+        KWinShortcut("Window Maximize");
+        break;
+    }
+}
+
+void NestedCompositor::ToggleFullScreen()
+{
+    switch (m_compositor) {
+    case Compositor::weston:
+        x.Xdotool({ "key", "super+shift+f" });
+        break;
+    case Compositor::mutter:
+        x.Xdotool({ "key", "super+f" });
+        break;
+    case Compositor::sway:
+        Swaymsg("fullscreen toggle");
+        break;
+    case Compositor::kwin:
+        KWinShortcut("Window Fullscreen");
+        break;
+    }
+}
+
+void NestedCompositor::Close()
+{
+    if (m_compositor == Compositor::sway)
+        Swaymsg("kill");
+    else
+        x.Xdotool({ "key", "alt+F4" });
+}
+
+QImage NestedCompositor::Screen()
+{
+    return x.Grab(x.Root(), QRect(QPoint(), m_output));
+}
+
+std::optional<QPoint> NestedCompositor::FindPictureArea()
+{
+    QImage const screen = Screen();
+    QRgb const frame = qRgb(64, 64, 64);
+    int const width = 951 * m_scale;
+    for (int y = 0; y < screen.height(); ++y) {
+        auto const* row = reinterpret_cast<QRgb const*>(screen.constScanLine(y));
+        int run = 0;
+        for (int column = 0; column < screen.width(); ++column) {
+            run = (row[column] & 0xffffff) == (frame & 0xffffff) ? run + 1 : 0;
+            if (run == width)
+                return QPoint(column - width + 1, y);
+        }
+    }
+    return std::nullopt;
+}
+
+int NestedCompositor::ShownSlot(QPoint area)
+{
+    // The pointer, drawn into the output by some compositors, rests in the picture's top rows
+    // where the tests put it.
+    constexpr int pointer_rows = 60;
+    QRect const compared(0, pointer_rows, 949, 300 - pointer_rows);
+    QRect const on_screen(compared.topLeft() * m_scale, compared.size() * m_scale);
+    QImage const shown = x.Grab(x.Root(), on_screen.translated(area + QPoint(m_scale, m_scale)));
+    // At a higher scale each of the frame's pixels must be a whole block of the screen's.
+    if (m_expected.empty())
+        for (QImage const& frame : Frames())
+            m_expected.push_back(frame.copy(compared).scaled(
+                on_screen.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    for (int slot = 0; slot < 18; ++slot)
+        if (shown == m_expected[static_cast<std::size_t>(slot)])
+            return slot;
+    return -1;
+}
+
+void NestedCompositor::PointerTo(QPoint at)
+{
+    x.Xdotool({ "mousemove", std::to_string(m_output.width() + 50),
+        std::to_string(m_output.height() + 50), "mousemove", std::to_string(at.x()),
+        std::to_string(at.y()) });
+}
+
+void NestedCompositor::ClickAt(QPoint at, int times)
+{
+    PointerTo(at);
+    x.Xdotool({ "click", "--repeat", std::to_string(times), "--delay", "80", "1" });
+}
+
+} // namespace xtest

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "x_session.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xtest {
+
+// The Wayland compositors people run: GNOME's (mutter), KDE's (KWin), sway and weston.
+enum class Compositor { weston, mutter, sway, kwin };
+std::string Name(Compositor compositor);
+
+// A real Wayland compositor whose output is a window at the top left of a private Xvfb, so that
+// xdotool's pointer and keys there are the compositor's seat, and its screen can be read back.
+// Programs run in it as its native Wayland clients. Everything it started ends with this object,
+// and its runtime folder goes.
+class NestedCompositor {
+public:
+    explicit NestedCompositor(Compositor compositor, int scale = 1);
+    ~NestedCompositor();
+    NestedCompositor(NestedCompositor const&) = delete;
+    NestedCompositor& operator=(NestedCompositor const&) = delete;
+
+    Compositor compositor() const { return m_compositor; }
+    // The output's size in X pixels.
+    QSize output() const { return m_output; }
+    int scale() const { return m_scale; }
+
+    // The environment and command line that make `argv` the compositor's Wayland client, run as
+    // the compositor's user (sway refuses to run as root, and its clients run as its user).
+    std::map<std::string, std::string> ClientEnvironment() const;
+    std::vector<std::string> ClientCommand(std::string const& program) const;
+
+    // Whether the compositor lets a window of one size take the state: GNOME's refuses both, KDE's
+    // maximising.
+    enum class State { maximised, full_screen };
+    bool Grants(State state) const
+    {
+        return m_compositor == Compositor::weston || m_compositor == Compositor::sway
+            || (m_compositor == Compositor::kwin && state == State::full_screen);
+    }
+
+    // The compositor's own ways of changing the focused window, as its user would use them: key
+    // bindings, or its command or session bus where it binds no key. Each toggles.
+    void ToggleMaximised();
+    void ToggleFullScreen();
+    // Whether the compositor has a close of its own (weston has none), and using it.
+    bool CanClose() const { return m_compositor != Compositor::weston; }
+    void Close();
+
+    // The output as shown.
+    QImage Screen();
+    // Where the picture area's one-pixel frame has its top-left corner on the output: the start
+    // of a row of 951 (times the scale) pixels of the frame's colour.
+    std::optional<QPoint> FindPictureArea();
+    // The slot whose frame the picture area at `area` shows, or -1, leaving out the rows where
+    // the pointer may be drawn.
+    int ShownSlot(QPoint area);
+    // Moves the pointer to `at` on the output, coming from outside, where the compositor takes
+    // its entry as the pointer's place; then it stays inside, where the keys go.
+    void PointerTo(QPoint at);
+    void ClickAt(QPoint at, int times = 1);
+
+    XSession x;
+
+private:
+    void StartWeston();
+    void StartMutter();
+    void StartSway();
+    void StartKWin();
+    void WaitForSocket();
+    // A command the compositor's user runs.
+    std::vector<std::string> AsUser(std::vector<std::string> argv) const;
+    std::map<std::string, std::string> Bus() const;
+    void Swaymsg(std::string const& command);
+    void KWinShortcut(std::string const& name);
+
+    Compositor m_compositor;
+    int m_scale;
+    QSize m_output;
+    std::filesystem::path m_runtime;
+    std::string m_socket;
+    // Who the compositor and its clients run as, when not as us.
+    std::optional<std::pair<unsigned, unsigned>> m_user;
+    std::optional<Process> m_process;
+    // The part of each frame that ShownSlot compares, as the screen must show it.
+    std::vector<QImage> m_expected;
+};
+
+} // namespace xtest
