@@ -61,9 +61,11 @@ void TitleBar::mousePressEvent(QMouseEvent* event)
         window()->windowHandle()->startSystemMove();
 }
 
-void TitleBar::changeEvent(QEvent* event)
+// The window passes its activation and deactivation on to its children.
+bool TitleBar::event(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate
+        || event->type() == QEvent::PaletteChange)
         update();
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }

@@ -118,7 +118,6 @@ protected:
     // Starts the program and waits until its loop shows the frames.
     void Start()
     {
-        // The pointer rests on the desktop, off the window, where it hides nothing.
         RestPointer();
         program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
             std::vector<std::string> { "DISPLAY" });
@@ -134,16 +133,29 @@ protected:
             << program->Stderr();
     }
 
+    // The output's top-right corner: off the window at its one size, and over a title bar or a
+    // panel when the window fills the output, never over the picture, where it would set the
+    // speed.
     void RestPointer()
     {
-        compositor.PointerTo({ 5, compositor.output().height() - 5 });
+        compositor.PointerTo({ compositor.output().width() - 5, 5 });
     }
 
+    // A compositor may show the window at a place between two states before it settles: where
+    // the area shows no frame, it is looked for again.
     template <typename Wanted>
     int WaitForSlot(Wanted wanted, std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
         return xtest::WaitForSlotOn(
-            [this] { return compositor.ShownSlot(*area); }, wanted, timeout);
+            [this] {
+                int const slot = compositor.ShownSlot(*area);
+                if (slot >= 0)
+                    return slot;
+                if (auto const now = compositor.FindPictureArea())
+                    area = now;
+                return compositor.ShownSlot(*area);
+            },
+            wanted, timeout);
     }
 
     // Waits until the picture area shows at another place on the output, and takes it.

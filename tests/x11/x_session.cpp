@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -137,6 +138,9 @@ Process::Process(std::vector<std::string> const& argv,
     : m_stdout_path(TempPath("out"))
     , m_stderr_path(TempPath("err"))
 {
+    // What a process leaves behind when it ends (a bus under dbus-run-session) becomes ours, not
+    // init's, so that we can collect it: an init that does not would keep it as a zombie.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -158,8 +162,14 @@ Process::~Process()
             WaitExit(std::chrono::seconds(5));
         }
     }
-    // Whatever it started and left behind goes too.
+    // Whatever it started and left behind goes too, and is collected.
     ::kill(-m_pid, SIGKILL);
+    WaitFor(
+        [&] {
+            while (waitpid(-m_pid, nullptr, WNOHANG) > 0) { }
+            return ::kill(-m_pid, 0) != 0;
+        },
+        std::chrono::seconds(5));
     std::remove(m_stdout_path.c_str());
     std::remove(m_stderr_path.c_str());
 }
