@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The real window, the real frames and the real frame loop on the current X display, timed from
-// inside through the loop's own step counter, which is called once a pass.
+// The real window, the real frames and the real frame loop on the current display (X11, or a
+// Wayland compositor), timed from inside through the loop's own step counter, which is called
+// once a pass.
 //
 //     frame_loop_bench running|stopped|verify|pace K [PASSES]
 //
@@ -18,6 +19,7 @@
 #include "picture_area.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
@@ -174,6 +176,13 @@ int main(int argc, char* argv[])
     MainWindow window(FramePicture, counter);
     counter.Attach(window);
     window.ShowCentred();
-    window.WaitForFirstActivation();
+    // A compositor with no seat (weston's headless one, where the Wayland rows are measured)
+    // activates no window: there the loop starts once the window is on its output.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        while (!window.windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+        window.WaitForFirstActivation();
+    }
     window.RunAnimation();
 }
