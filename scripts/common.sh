@@ -10,12 +10,15 @@ build="$root/build"
 # What building and running the program needs.
 program_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-wayland libxcb1-dev libxcb-shm0-dev
+    qt6-base-dev qt6-base-private-dev qt6-wayland libxcb1-dev libxcb-shm0-dev
+    libwayland-dev libwayland-bin wayland-protocols
 )
 # What the tests, the checks and the benchmarks need besides.
 test_packages=(
     libgtest-dev libgmock-dev libx11-dev libxext-dev
     xvfb openbox metacity icewm weston xdotool x11-utils x11-apps
+    mutter sway kwin-wayland dbus dbus-bin gsettings-desktop-schemas dconf-gsettings-backend
+    util-linux
     clang-format clang-tidy cppcheck valgrind
     dpkg-dev desktop-file-utils file lintian appstream man-db
 )

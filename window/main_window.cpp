@@ -131,8 +131,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::PlaceInCentre()
 {
-    setGeometry(
-        QRect(CentredClientPosition(m_available, OneSize(), m_expected_frame), OneSize()));
+    setGeometry(QRect(CentredClientPosition(m_available, OneSize(), m_expected_frame), OneSize()));
 }
 
 // The frame is known for sure once the window manager has put it round the window. Where it

@@ -36,8 +36,8 @@ void WritePixels(QImage const& picture, int scale, std::uint32_t* out)
 
 [[noreturn]] void CannotShare(char const* what)
 {
-    qFatal("cannot share the frames with the Wayland compositor: %s: %s", what,
-        std::strerror(errno));
+    qFatal(
+        "cannot share the frames with the Wayland compositor: %s: %s", what, std::strerror(errno));
 }
 
 } // namespace
@@ -181,8 +181,8 @@ void SubsurfaceDisplay::Commit(int index)
     // The whole surface changes: damage in the buffer's pixels where the compositor takes it,
     // else in the surface's.
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(m_surface)) >= 4)
-        wl_surface_damage_buffer(m_surface, 0, 0, frame.picture->width() * m_scale,
-            frame.picture->height() * m_scale);
+        wl_surface_damage_buffer(
+            m_surface, 0, 0, frame.picture->width() * m_scale, frame.picture->height() * m_scale);
     else
         wl_surface_damage(m_surface, 0, 0, frame.picture->width(), frame.picture->height());
     m_drawing = wl_surface_frame(m_surface);

@@ -14,40 +14,40 @@ namespace xtest {
 
 namespace {
 
-// The user sway and its clients run as, when the tests run as root: sway refuses root.
-constexpr char const* compositor_user = "zaveth-tests";
+    // The user sway and its clients run as, when the tests run as root: sway refuses root.
+    constexpr char const* compositor_user = "zaveth-tests";
 
-std::pair<unsigned, unsigned> UnprivilegedUser()
-{
-    if (!getpwnam(compositor_user))
-        Run({ "useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
-                "/nonexistent", "--shell", "/usr/sbin/nologin", compositor_user },
-            {}, std::chrono::seconds(30));
-    passwd const* user = getpwnam(compositor_user);
-    if (!user)
-        throw std::runtime_error("cannot create the user sway runs as");
-    return { user->pw_uid, user->pw_gid };
-}
-
-template <typename Done>
-bool WaitUntil(Done done, std::chrono::seconds timeout)
-{
-    auto const deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::pair<unsigned, unsigned> UnprivilegedUser()
+    {
+        if (!getpwnam(compositor_user))
+            Run({ "useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
+                    "/nonexistent", "--shell", "/usr/sbin/nologin", compositor_user },
+                {}, std::chrono::seconds(30));
+        passwd const* user = getpwnam(compositor_user);
+        if (!user)
+            throw std::runtime_error("cannot create the user sway runs as");
+        return { user->pw_uid, user->pw_gid };
     }
-    return true;
-}
 
-// The output's size on the X screen: at scale 2 room for the window's doubled size.
-QSize OutputOf(Compositor compositor, int scale)
-{
-    if (scale > 1)
-        return QSize(2000, 1000);
-    return compositor == Compositor::weston ? QSize(1400, 900) : QSize(1500, 800);
-}
+    template <typename Done>
+    bool WaitUntil(Done done, std::chrono::seconds timeout)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // The output's size on the X screen: at scale 2 room for the window's doubled size.
+    QSize OutputOf(Compositor compositor, int scale)
+    {
+        if (scale > 1)
+            return QSize(2000, 1000);
+        return compositor == Compositor::weston ? QSize(1400, 900) : QSize(1500, 800);
+    }
 
 } // namespace
 
@@ -243,10 +243,9 @@ void NestedCompositor::Swaymsg(std::string const& command)
 
 void NestedCompositor::KWinShortcut(std::string const& name)
 {
-    Finished const done = Run({ "dbus-send", "--session", "--print-reply",
-                                  "--dest=org.kde.kglobalaccel", "/component/kwin",
-                                  "org.kde.kglobalaccel.Component.invokeShortcut",
-                                  "string:" + name },
+    Finished const done = Run(
+        { "dbus-send", "--session", "--print-reply", "--dest=org.kde.kglobalaccel",
+            "/component/kwin", "org.kde.kglobalaccel.Component.invokeShortcut", "string:" + name },
         Bus());
     if (done.status != 0)
         throw std::runtime_error("KWin's " + name + " failed: " + done.err);
@@ -287,6 +286,14 @@ void NestedCompositor::ToggleFullScreen()
         KWinShortcut("Window Fullscreen");
         break;
     }
+}
+
+void NestedCompositor::Minimise()
+{
+    if (m_compositor == Compositor::kwin)
+        KWinShortcut("Window Minimize");
+    else
+        x.Xdotool({ "key", "super+h" });
 }
 
 void NestedCompositor::Close()

@@ -52,6 +52,12 @@ public:
     // bindings, or its command or session bus where it binds no key. Each toggles.
     void ToggleMaximised();
     void ToggleFullScreen();
+    // Whether the compositor minimises (weston and sway have no key for it), and doing so.
+    bool CanMinimise() const
+    {
+        return m_compositor == Compositor::mutter || m_compositor == Compositor::kwin;
+    }
+    void Minimise();
     // Whether the compositor has a close of its own (weston has none), and using it.
     bool CanClose() const { return m_compositor != Compositor::weston; }
     void Close();

@@ -122,8 +122,8 @@ protected:
         program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
             std::vector<std::string> { "DISPLAY" });
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!(area = compositor.FindPictureArea())
-            && std::chrono::steady_clock::now() < deadline) {
+        while (
+            !(area = compositor.FindPictureArea()) && std::chrono::steady_clock::now() < deadline) {
             ASSERT_TRUE(program->Running()) << program->Stderr();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -136,10 +136,7 @@ protected:
     // The output's top-right corner: off the window at its one size, and over a title bar or a
     // panel when the window fills the output, never over the picture, where it would set the
     // speed.
-    void RestPointer()
-    {
-        compositor.PointerTo({ compositor.output().width() - 5, 5 });
-    }
+    void RestPointer() { compositor.PointerTo({ compositor.output().width() - 5, 5 }); }
 
     // A compositor may show the window at a place between two states before it settles: where
     // the area shows no frame, it is looked for again.
@@ -313,6 +310,30 @@ TEST_P(OnCompositor, OwnMaximiseAndFullScreenKeepItRunning)
     ExpectEndsWithSuccess();
 }
 
+// Minimised, the window gets no word from the compositor that a frame was drawn: the loop must
+// not wait for one. It runs on unseen, counting busily, and ends on a signal as ever.
+TEST_P(OnCompositor, MinimisedItRunsOn)
+{
+    if (!compositor.CanMinimise())
+        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " has no minimise of its own";
+    Start();
+    compositor.Minimise();
+    auto const hidden = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (compositor.FindPictureArea() && std::chrono::steady_clock::now() < hidden)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(compositor.FindPictureArea()) << "not minimised";
+    double const cpu = program->CpuSeconds();
+    auto const counted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (program->Running() && program->CpuSeconds() < cpu + 0.5
+        && std::chrono::steady_clock::now() < counted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(program->Running()) << program->Stderr();
+    EXPECT_GE(program->CpuSeconds(), cpu + 0.5) << "the loop stopped";
+    ExpectNoProtocolError();
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->WaitExit(std::chrono::seconds(10)), 128 + SIGTERM);
+}
+
 // The compositor's close (Alt+F4, sway's kill) ends the program as on X11.
 TEST_P(OnCompositor, CompositorsCloseEndsIt)
 {
@@ -332,15 +353,16 @@ TEST(NativeWaylandScaled, FramesStayWholePixelBlocks)
 {
     xtest::NestedCompositor compositor(xtest::Compositor::weston, 2);
     compositor.PointerTo({ 5, compositor.output().height() - 5 });
-    Process program(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
-        { "DISPLAY" });
+    Process program(
+        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
     std::optional<QPoint> area;
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!(area = compositor.FindPictureArea()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(area) << "no window at scale 2\n" << program.Stderr();
     auto const shown = [&] { return compositor.ShownSlot(*area); };
-    int const first = xtest::WaitForSlotOn(shown, [](int) { return true; }, std::chrono::seconds(20));
+    int const first = xtest::WaitForSlotOn(
+        shown, [](int) { return true; }, std::chrono::seconds(20));
     ASSERT_GE(first, 0) << "no frame of whole 2 × 2 blocks";
     EXPECT_GE(xtest::WaitForSlotOn(
                   shown, [&](int slot) { return slot != first; }, std::chrono::seconds(20)),

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "frame_pictures.h"
+#include "main_window.h"
+#include "picture_area.h"
+#include "title_bar.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The window as on Wayland, where it draws its own title bar.
+class OwnTitleBarTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window
+            = std::make_unique<MainWindow>(FramePicture, counter, MainWindow::TitleBarBy::window);
+        bar = window->titleBar();
+        ASSERT_NE(bar, nullptr);
+    }
+
+    QImage Bar() const { return bar->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    anim::BusyMicrosecondCounter counter;
+    std::unique_ptr<MainWindow> window;
+    TitleBar* bar = nullptr;
+};
+
+// The bar across the top, the picture area below it, the window their one size; Qt holds the
+// window to no size, so that it can take what a compositor gives it, and draws no frame.
+TEST_F(OwnTitleBarTest, TheBarSitsAboveThePictureArea)
+{
+    int const height = bar->height();
+    EXPECT_GE(height, 12);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 951, height));
+    EXPECT_EQ(window->pictureArea().geometry(), QRect(0, height, 951, 768));
+    EXPECT_EQ(window->OneSize(), QSize(951, 301 + height));
+    EXPECT_EQ(window->size(), window->OneSize());
+    EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(bar->focusPolicy(), Qt::NoFocus);
+
+    // Made to fill an output, the bar spans it; the picture stays at the top left.
+    window->show();
+    window->resize(1500, 800);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 1500, height));
+    EXPECT_EQ(window->pictureArea().geometry(), QRect(0, height, 951, 768));
+}
+
+TEST(TitleBarOfThePlatform, OnlyWaylandGetsTheWindowsOwn)
+{
+    // The tests run on Qt's offscreen platform, whose windows an X11-like system frames.
+    EXPECT_EQ(MainWindow::TitleBarOfThePlatform(), MainWindow::TitleBarBy::window_system);
+    anim::BusyMicrosecondCounter counter;
+    MainWindow window(FramePicture, counter);
+    EXPECT_EQ(window.titleBar(), nullptr);
+}
+
+// The whole title, on one line, in the bar's font: its last part lies in the bar's right third,
+// and the bar's last pixels are clear of it.
+TEST_F(OwnTitleBarTest, TheWholeTitleFits)
+{
+    QFontMetricsF const metrics(bar->font());
+    EXPECT_LE(metrics.horizontalAdvance(MainWindow::title), bar->TitleRect().width());
+    QImage const image = Bar();
+    QRgb const background = image.pixel(0, 0);
+    auto const drawn = [&](int from, int to) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = from; x < to; ++x)
+                if (image.pixel(x, y) != background)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(drawn(0, 8 + static_cast<int>(metrics.horizontalAdvance(QString(36, u' ')))))
+        << "the leading spaces are kept";
+    EXPECT_TRUE(drawn(634, 943)) << "ESC to Quit is missing";
+    EXPECT_FALSE(drawn(943, 951));
+}
+
+// In the desktop's colours: the highlight once the window is active, the window's own colour
+// before.
+TEST_F(OwnTitleBarTest, ColoursFollowActivation)
+{
+    QPalette const palette = bar->palette();
+    window->show();
+    EXPECT_EQ(Bar().pixel(0, 0), palette.color(QPalette::Inactive, QPalette::Window).rgb());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(Bar().pixel(0, 0), palette.color(QPalette::Active, QPalette::Highlight).rgb());
+}
+
+} // namespace
