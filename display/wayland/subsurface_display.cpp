@@ -22,7 +22,7 @@ void WritePixels(QImage const& picture, int scale, std::uint32_t* out)
     QImage const rgb = picture.format() == QImage::Format_RGB32
         ? picture
         : picture.convertToFormat(QImage::Format_RGB32);
-    auto const width = static_cast<std::size_t>(rgb.width() * scale);
+    auto const width = static_cast<std::size_t>(rgb.width()) * static_cast<std::size_t>(scale);
     for (int y = 0; y < rgb.height(); ++y) {
         auto const* row = reinterpret_cast<std::uint32_t const*>(rgb.constScanLine(y));
         std::uint32_t* first = out;

@@ -144,11 +144,11 @@ void NestedCompositor::StartMutter()
     environment["XDG_CONFIG_HOME"] = (m_runtime / "config").string();
     environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"]
         = std::to_string(m_output.width()) + "x" + std::to_string(m_output.height());
+    std::string const script
+        = "gsettings set org.gnome.desktop.wm.keybindings toggle-fullscreen \"['<Super>f']\" "
+          "&& exec mutter --nested --wayland --no-x11 --wayland-display \"$0\"";
     m_process.emplace(
-        std::vector<std::string> { "dbus-run-session", "--", "sh", "-c",
-            "gsettings set org.gnome.desktop.wm.keybindings toggle-fullscreen \"['<Super>f']\" "
-            "&& exec mutter --nested --wayland --no-x11 --wayland-display \"$0\"",
-            m_socket },
+        std::vector<std::string> { "dbus-run-session", "--", "sh", "-c", script, m_socket },
         environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
 }
 
@@ -185,13 +185,13 @@ void NestedCompositor::StartKWin()
     environment["XDG_RUNTIME_DIR"] = m_runtime.string();
     environment["HOME"] = m_runtime.string();
     environment["XDG_CONFIG_HOME"] = (m_runtime / "config").string();
+    std::string const script
+        = "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus\" && exec \"$0/kwin_wayland\" "
+          "--x11-display \"$DISPLAY\" --no-lockscreen --socket \"$1\" --width \"$2\" "
+          "--height \"$3\"";
     m_process.emplace(
-        std::vector<std::string> { "dbus-run-session", "--", "sh", "-c",
-            "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus\" && exec \"$0/kwin_wayland\" "
-            "--x11-display \"$DISPLAY\" --no-lockscreen --socket \"$1\" --width \"$2\" "
-            "--height \"$3\"",
-            m_runtime.string(), m_socket, std::to_string(m_output.width()),
-            std::to_string(m_output.height()) },
+        std::vector<std::string> { "dbus-run-session", "--", "sh", "-c", script, m_runtime.string(),
+            m_socket, std::to_string(m_output.width()), std::to_string(m_output.height()) },
         environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
 }
 
