@@ -61,6 +61,9 @@ start_private_display() {
     for _ in $(seq 100); do [ -s "$private_workdir/display" ] && break; sleep 0.05; done
     exec 5>&-
     export DISPLAY=":$(cat "$private_workdir/display")"
+    # No session bus: a program on an X display would otherwise have one started for it, which
+    # outlives the program and the script.
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zaveth-private-display-has-no-bus
     unset QT_QPA_PLATFORM
     openbox --sm-disable 2>/dev/null &
     private_pids+=($!)

@@ -391,7 +391,10 @@ long XSession::ServerResidentKiB() const
 
 std::map<std::string, std::string> XSession::Environment() const
 {
-    return { { "DISPLAY", m_display_name } };
+    // No session bus: without one named, a program on an X display has one started for it
+    // (D-Bus autolaunch), which outlives the program and the test.
+    return { { "DISPLAY", m_display_name },
+        { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zaveth-tests-have-no-bus" } };
 }
 
 unsigned long XSession::Root()
