@@ -4,6 +4,7 @@
 #include "real_window.h"
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <pwd.h>
 #include <stdexcept>
@@ -144,6 +145,7 @@ void NestedCompositor::StartMutter()
     environment["XDG_CONFIG_HOME"] = (m_runtime / "config").string();
     environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"]
         = std::to_string(m_output.width()) + "x" + std::to_string(m_output.height());
+    environment["MUTTER_DEBUG_DUMMY_MONITOR_SCALES"] = std::to_string(m_scale);
     std::string const script
         = "gsettings set org.gnome.desktop.wm.keybindings toggle-fullscreen \"['<Super>f']\" "
           "&& exec mutter --nested --wayland --no-x11 --wayland-display \"$0\"";
@@ -176,7 +178,8 @@ void NestedCompositor::StartSway()
 
 // KWin's binary carries a file capability that a container cannot grant, and then it does not
 // start at all: it runs from a copy, which keeps its name, since KWin finds its plugins by it.
-// Its session bus takes the window shortcuts that have no key in a nested session.
+// Its session bus takes the window shortcuts that have no key in a nested session. Its output's
+// size is given in the compositor's own units, before the scale.
 void NestedCompositor::StartKWin()
 {
     std::filesystem::path const copy = m_runtime / "kwin_wayland";
@@ -188,10 +191,10 @@ void NestedCompositor::StartKWin()
     std::string const script
         = "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus\" && exec \"$0/kwin_wayland\" "
           "--x11-display \"$DISPLAY\" --no-lockscreen --socket \"$1\" --width \"$2\" "
-          "--height \"$3\"";
-    m_process.emplace(
-        std::vector<std::string> { "dbus-run-session", "--", "sh", "-c", script, m_runtime.string(),
-            m_socket, std::to_string(m_output.width()), std::to_string(m_output.height()) },
+          "--height \"$3\" --scale \"$4\"";
+    m_process.emplace(std::vector<std::string> { "dbus-run-session", "--", "sh", "-c", script,
+                          m_runtime.string(), m_socket, std::to_string(m_output.width() / m_scale),
+                          std::to_string(m_output.height() / m_scale), std::to_string(m_scale) },
         environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
 }
 
@@ -302,6 +305,16 @@ void NestedCompositor::Close()
         Swaymsg("kill");
     else
         x.Xdotool({ "key", "alt+F4" });
+}
+
+void NestedCompositor::Freeze()
+{
+    m_process->Signal(SIGSTOP);
+}
+
+void NestedCompositor::Thaw()
+{
+    m_process->Signal(SIGCONT);
 }
 
 QImage NestedCompositor::Screen()

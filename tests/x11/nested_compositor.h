@@ -62,6 +62,10 @@ public:
     bool CanClose() const { return m_compositor != Compositor::weston; }
     void Close();
 
+    // Stops the compositor as a compositor too busy to read would (SIGSTOP), and lets it go on.
+    void Freeze();
+    void Thaw();
+
     // The output as shown.
     QImage Screen();
     // Where the picture area's one-pixel frame has its top-left corner on the output: the start

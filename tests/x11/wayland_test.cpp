@@ -81,12 +81,14 @@ TEST(HeadlessWayland, WaitingForActivationCostsNoProcessor)
 {
     HeadlessWeston weston;
     auto environment = weston.Environment();
-    // The client's side of the protocol, written to standard error, shows when the window is up.
+    // The client's side of the protocol, written to standard error, shows when the window is up:
+    // named, as a desktop's window, and committed after that.
     environment["WAYLAND_DEBUG"] = "client";
     Process program({ ZAVETH_ENGINE }, environment, { "DISPLAY" });
     auto const up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (program.Stderr().find("wl_surface@") == std::string::npos
-        || program.Stderr().find(".commit()") == std::string::npos) {
+    auto const named = [&] { return program.Stderr().find(".set_app_id("); };
+    while (named() == std::string::npos
+        || program.Stderr().find(".commit()", named()) == std::string::npos) {
         ASSERT_LT(std::chrono::steady_clock::now(), up) << "no window\n" << program.Stderr();
         ASSERT_TRUE(program.Running()) << program.Stderr();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -247,7 +249,19 @@ TEST_P(OnCompositor, OneTitleBarWithTheWholeTitle)
     Start();
     RestPointer();
     int const scale = compositor.scale();
-    QImage const screen = compositor.Screen();
+    // The window as it stands once the compositor has done showing it (mutter fades it in): the
+    // strip above the picture the same in two looks a little apart.
+    QRect const strip(
+        area->x(), std::max(0, area->y() - 100), 951, area->y() - std::max(0, area->y() - 100));
+    QImage screen = compositor.Screen();
+    auto const settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (QImage before; before.isNull() || before.copy(strip) != screen.copy(strip);) {
+        if (std::chrono::steady_clock::now() > settled)
+            break;
+        before = screen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        screen = compositor.Screen();
+    }
     QRgb const bar = screen.pixel(area->x() + scale, area->y() - scale);
     int top = area->y() - scale;
     while (top > 0 && screen.pixel(area->x() + scale, top - 1) == bar)
@@ -276,8 +290,15 @@ TEST_P(OnCompositor, OneTitleBarWithTheWholeTitle)
     while (compositor.Screen().copy(over) != screen.copy(over)
         && std::chrono::steady_clock::now() < gone)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(compositor.Screen().copy(over), screen.copy(over))
-        << "something drawn above the window's own title bar";
+    QImage const without = compositor.Screen();
+    for (int y = over.top(); y <= over.bottom(); ++y)
+        for (int x = over.left(); x <= over.right(); ++x)
+            if (without.pixel(x, y) != screen.pixel(x, y)) {
+                ADD_FAILURE() << "something drawn above the window's own title bar, first at " << x
+                              << "," << y << ": " << std::hex << screen.pixel(x, y)
+                              << " with the window, " << without.pixel(x, y) << " without";
+                return;
+            }
 }
 
 // The compositor's own maximise and full screen, each there and back, while the engine runs: the
@@ -347,11 +368,55 @@ TEST_P(OnCompositor, CompositorsCloseEndsIt)
 INSTANTIATE_TEST_SUITE_P(Wayland, OnCompositor,
     testing::ValuesIn(std::vector<xtest::Compositor>(ZAVETH_COMPOSITORS)), CompositorName);
 
-// weston at a device scale of 2: the frames come from the program's own buffers, each pixel a
-// 2 × 2 block, and go on changing.
-TEST(NativeWaylandScaled, FramesStayWholePixelBlocks)
+// A compositor that stops reading for seconds while the engine runs at its fastest: the program
+// sends no frame until the compositor has drawn the one before, so nothing piles up in the
+// connection, which a full socket would end. Once the compositor reads again, the frames go on.
+TEST(NativeWaylandStalled, ACompositorThatStopsReadingDoesNotEndTheConnection)
 {
-    xtest::NestedCompositor compositor(xtest::Compositor::weston, 2);
+    xtest::NestedCompositor compositor(xtest::Compositor::weston);
+    compositor.PointerTo({ compositor.output().width() - 5, 5 });
+    Process program(
+        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
+    std::optional<QPoint> area;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(area = compositor.FindPictureArea()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(area) << "no window\n" << program.Stderr();
+    auto const shown = [&] { return compositor.ShownSlot(*area); };
+    ASSERT_GE(xtest::WaitForSlotOn(
+                  shown, [](int slot) { return slot != 0; }, std::chrono::seconds(20)),
+        0);
+    // The pointer at the picture's top left: the fastest run, a frame every few microseconds.
+    compositor.PointerTo(*area + QPoint(2, 2));
+    compositor.Freeze();
+    // Seconds of passes, each wanting a new frame shown.
+    double const cpu = program.CpuSeconds();
+    auto const counted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (program.Running() && program.CpuSeconds() < cpu + 2
+        && std::chrono::steady_clock::now() < counted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    compositor.Thaw();
+    ASSERT_TRUE(program.Running()) << program.Stderr();
+    compositor.PointerTo({ compositor.output().width() - 5, 5 });
+    int const first = xtest::WaitForSlotOn(
+        shown, [](int) { return true; }, std::chrono::seconds(20));
+    ASSERT_GE(first, 0) << "no frame once the compositor reads again\n" << program.Stderr();
+    EXPECT_GE(xtest::WaitForSlotOn(
+                  shown, [&](int slot) { return slot != first; }, std::chrono::seconds(20)),
+        0)
+        << "the frames stand";
+    EXPECT_EQ(program.Stderr().find("rror"), std::string::npos) << program.Stderr();
+    compositor.x.Xdotool({ "key", "Escape" });
+    EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0) << program.Stderr();
+}
+
+// Each compositor at a device scale of 2: the frames come from the program's own buffers, each
+// pixel a 2 × 2 block, and go on changing.
+class AtScaleTwo : public testing::TestWithParam<xtest::Compositor> { };
+
+TEST_P(AtScaleTwo, FramesStayWholePixelBlocks)
+{
+    xtest::NestedCompositor compositor(GetParam(), 2);
     compositor.PointerTo({ 5, compositor.output().height() - 5 });
     Process program(
         compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
@@ -371,5 +436,8 @@ TEST(NativeWaylandScaled, FramesStayWholePixelBlocks)
     compositor.x.Xdotool({ "key", "Escape" });
     EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0) << program.Stderr();
 }
+
+INSTANTIATE_TEST_SUITE_P(Wayland, AtScaleTwo,
+    testing::ValuesIn(std::vector<xtest::Compositor>(ZAVETH_COMPOSITORS)), CompositorName);
 
 } // namespace
