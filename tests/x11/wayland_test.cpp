@@ -355,6 +355,37 @@ TEST_P(OnCompositor, MinimisedItRunsOn)
     EXPECT_EQ(program->WaitExit(std::chrono::seconds(10)), 128 + SIGTERM);
 }
 
+// Maximised as soon as it is on screen, before its loop has begun, and restored while the engine
+// stands still: the loop starts in the maximised window, and a step once it is back shows.
+TEST_P(OnCompositor, MaximisedMidStartUpAndRestoredStandingStill)
+{
+    if (!compositor.Grants(xtest::NestedCompositor::State::maximised))
+        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " does not maximise it";
+    RestPointer();
+    program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
+        std::vector<std::string> { "DISPLAY" });
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(area = compositor.FindPictureArea()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(area) << "no window\n" << program->Stderr();
+    compositor.ToggleMaximised();
+    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not maximised";
+    ExpectAnimating("started maximised");
+
+    compositor.x.Xdotool({ "key", "slash" });
+    int const stopped = xtest::WaitForStandstillOn([this] { return compositor.ShownSlot(*area); },
+        std::chrono::milliseconds(2500), std::chrono::seconds(20));
+    ASSERT_GE(stopped, 0) << "it did not stop";
+    compositor.ToggleMaximised();
+    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not restored";
+    EXPECT_EQ(WaitForSlot([](int) { return true; }), stopped) << "restored at another frame";
+    compositor.x.Xdotool({ "key", "period" });
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
+    ExpectNoProtocolError();
+    compositor.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
 // The compositor's close (Alt+F4, sway's kill) ends the program as on X11.
 TEST_P(OnCompositor, CompositorsCloseEndsIt)
 {
