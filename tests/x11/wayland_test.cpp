@@ -417,8 +417,16 @@ TEST(NativeWaylandStalled, ACompositorThatStopsReadingDoesNotEndTheConnection)
     ASSERT_GE(xtest::WaitForSlotOn(
                   shown, [](int slot) { return slot != 0; }, std::chrono::seconds(20)),
         0);
-    // The pointer at the picture's top left: the fastest run, a frame every few microseconds.
-    compositor.PointerTo(*area + QPoint(2, 2));
+    // The pointer moved to the picture's top left: the fastest run, a frame every few
+    // microseconds. Five changes in two seconds show it runs faster than the first pace.
+    compositor.PointerTo(*area + QPoint(3, 3));
+    compositor.x.Xdotool(
+        { "mousemove", std::to_string(area->x() + 2), std::to_string(area->y() + 2) });
+    auto const started = std::chrono::steady_clock::now();
+    for (int change = 0, slot = -1; change < 5; ++change)
+        slot = xtest::WaitForSlotOn(
+            shown, [&](int now) { return now != slot; }, std::chrono::seconds(10));
+    ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "not fast";
     compositor.Freeze();
     // Seconds of passes, each wanting a new frame shown.
     double const cpu = program.CpuSeconds();
