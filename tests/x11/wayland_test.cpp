@@ -301,6 +301,65 @@ TEST_P(OnCompositor, OneTitleBarWithTheWholeTitle)
             }
 }
 
+// Dragging the window's own title bar moves the window, as the compositor moves it, and the
+// frames go on. The program asks the compositor to move it when it handles the press, at the end
+// of the current frame's delay: from then on the window keeps its place relative to the pointer.
+TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
+{
+    Start();
+    QPoint const start = *area;
+    // Held at the bar's top row and moved sideways, the pointer (which weston draws into its
+    // output) stays off the picture area's frame, by which the area is found.
+    QImage const screen = compositor.Screen();
+    QRgb const bar = screen.pixel(start.x() + 150, start.y() - 1);
+    int top = start.y() - 1;
+    while (top > 0 && screen.pixel(start.x() + 150, top - 1) == bar)
+        --top;
+    QPoint at(start.x() + 150, top);
+    compositor.PointerTo(at);
+    compositor.x.Xdotool({ "mousedown", "1" });
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto const moveTo = [&](QPoint to) {
+        at = to;
+        compositor.x.Xdotool({ "mousemove", std::to_string(at.x()), std::to_string(at.y()) });
+    };
+    // Until the window follows, the pointer keeps moving a little, back and forth.
+    std::optional<QPoint> now = start;
+    for (int step = 0; (!now || *now == start) && std::chrono::steady_clock::now() < deadline;
+         ++step) {
+        moveTo(at + (step % 20 < 10 ? QPoint(-3, 0) : QPoint(3, 0)));
+        now = compositor.FindPictureArea();
+    }
+    ASSERT_TRUE(now && *now != start) << "the window did not move";
+    // Once it moves, it goes where the pointer goes.
+    auto const settled = [&] {
+        std::optional<QPoint> previous;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            auto const found = compositor.FindPictureArea();
+            if (found && found == previous)
+                return *found;
+            previous = found;
+        }
+        return QPoint(-1, -1);
+    };
+    moveTo(at + QPoint(-60, 50));
+    QPoint const first = settled();
+    moveTo(at + QPoint(-40, 0));
+    QPoint const expected = first + QPoint(-40, 0);
+    while (compositor.FindPictureArea() != expected && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    compositor.x.Xdotool({ "mouseup", "1" });
+    area = compositor.FindPictureArea();
+    ASSERT_TRUE(area);
+    EXPECT_EQ(*area, expected) << "at " << area->x() << "," << area->y() << ", not " << expected.x()
+                               << "," << expected.y();
+    RestPointer();
+    ExpectAnimating("once moved");
+    compositor.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
 // The compositor's own maximise and full screen, each there and back, while the engine runs: the
 // compositor may refuse (a window of one size), or make the window fill what it gives, and the
 // window must then commit that size or be disconnected. The frames go on, at the window's top
