@@ -339,6 +339,14 @@ std::optional<QPoint> NestedCompositor::FindPictureArea()
     return std::nullopt;
 }
 
+std::optional<QPoint> NestedCompositor::WaitForPictureArea(Process& program)
+{
+    std::optional<QPoint> area;
+    WaitUntil(
+        [&] { return (area = FindPictureArea()) || !program.Running(); }, std::chrono::seconds(30));
+    return area;
+}
+
 int NestedCompositor::ShownSlot(QPoint area)
 {
     // The pointer, drawn into the output by some compositors, rests in the picture's top rows

@@ -71,6 +71,9 @@ public:
     // Where the picture area's one-pixel frame has its top-left corner on the output: the start
     // of a row of 951 (times the scale) pixels of the frame's colour.
     std::optional<QPoint> FindPictureArea();
+    // Waits until the picture area of `program` is on the output, and returns where; nothing if
+    // it never comes or the program ends first.
+    std::optional<QPoint> WaitForPictureArea(Process& program);
     // The slot whose frame the picture area at `area` shows, or -1, leaving out the rows where
     // the pointer may be drawn.
     int ShownSlot(QPoint area);

@@ -123,12 +123,7 @@ protected:
         RestPointer();
         program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
             std::vector<std::string> { "DISPLAY" });
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (
-            !(area = compositor.FindPictureArea()) && std::chrono::steady_clock::now() < deadline) {
-            ASSERT_TRUE(program->Running()) << program->Stderr();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        area = compositor.WaitForPictureArea(*program);
         ASSERT_TRUE(area) << "no window\n" << program->Stderr();
         ASSERT_GE(WaitForSlot([](int slot) { return slot != 0; }, std::chrono::seconds(20)), 0)
             << "the loop did not start\n"
@@ -423,9 +418,7 @@ TEST_P(OnCompositor, MaximisedMidStartUpAndRestoredStandingStill)
     RestPointer();
     program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
         std::vector<std::string> { "DISPLAY" });
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(area = compositor.FindPictureArea()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    area = compositor.WaitForPictureArea(*program);
     ASSERT_TRUE(area) << "no window\n" << program->Stderr();
     compositor.ToggleMaximised();
     ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not maximised";
@@ -467,10 +460,7 @@ TEST(NativeWaylandStalled, ACompositorThatStopsReadingDoesNotEndTheConnection)
     compositor.PointerTo({ compositor.output().width() - 5, 5 });
     Process program(
         compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
-    std::optional<QPoint> area;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(area = compositor.FindPictureArea()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::optional<QPoint> const area = compositor.WaitForPictureArea(program);
     ASSERT_TRUE(area) << "no window\n" << program.Stderr();
     auto const shown = [&] { return compositor.ShownSlot(*area); };
     ASSERT_GE(xtest::WaitForSlotOn(
@@ -518,10 +508,7 @@ TEST_P(AtScaleTwo, FramesStayWholePixelBlocks)
     compositor.PointerTo({ 5, compositor.output().height() - 5 });
     Process program(
         compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
-    std::optional<QPoint> area;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(area = compositor.FindPictureArea()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::optional<QPoint> const area = compositor.WaitForPictureArea(program);
     ASSERT_TRUE(area) << "no window at scale 2\n" << program.Stderr();
     auto const shown = [&] { return compositor.ShownSlot(*area); };
     int const first = xtest::WaitForSlotOn(
