@@ -160,16 +160,23 @@ void SubsurfaceDisplay::Take(int index, QImage const& picture)
     m_client->Flush();
 }
 
+// The pump that ended the pass before has just taken in the compositor's answers: this only
+// sends the frame if the compositor is ready for it.
 void SubsurfaceDisplay::Show(int index)
 {
     m_wanted = index;
-    WaitUntilShown();
+    CommitWanted();
 }
 
 void SubsurfaceDisplay::WaitUntilShown()
 {
     if (!m_client->DispatchArrived())
         qFatal("the connection to the Wayland compositor failed");
+    CommitWanted();
+}
+
+void SubsurfaceDisplay::CommitWanted()
+{
     if (!m_drawing && m_wanted && m_wanted != m_committed)
         Commit(*m_wanted);
 }

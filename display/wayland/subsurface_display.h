@@ -55,6 +55,7 @@ private:
     Frame& At(int index);
     // Makes room for `size` more bytes of shared memory; returns where they begin.
     std::size_t Grow(std::size_t size);
+    void CommitWanted();
     void Commit(int index);
     static void Drawn(void* data, wl_callback* callback, std::uint32_t time);
 
