@@ -7,7 +7,7 @@
 // Runs on its own private Xvfb with openbox, starting the two programs in turn. Prints one line
 // per program: name, runs, median milliseconds to the first picture, median peak resident KiB,
 // and the KiB of X server memory the program adds while it runs; then the median of the ratios of
-// each run's two times.
+// each run's two times, with their lower and upper quartiles.
 
 #include "frame_pictures.h"
 #include "main_window.h"
@@ -100,13 +100,16 @@ int main(int argc, char* argv[])
     }
 
     // The two programs alternate run by run, so that a change in the machine's load falls on
-    // both alike; each pair gives one ratio, ours over the minimal window's.
+    // both alike; each pair gives one ratio, ours over the minimal window's. Which of the two
+    // starts first alternates too: here the first of a pair comes up about 5 % slower than the
+    // second, even when both are the same program.
     xtest::XSession x;
     std::vector<std::vector<double>> milliseconds(targets.size());
     std::vector<std::vector<long>> peaks(targets.size());
     std::vector<double> ratios;
     for (int run = 0; run < runs; ++run) {
-        for (std::size_t t = 0; t < targets.size(); ++t) {
+        for (std::size_t turn = 0; turn < targets.size(); ++turn) {
+            std::size_t const t = run % 2 == 0 ? turn : targets.size() - 1 - turn;
             auto const start = std::chrono::steady_clock::now();
             std::optional<xtest::Process> program;
             if (!StartUntilPictured(x, targets[t], program))
@@ -125,5 +128,7 @@ int main(int argc, char* argv[])
     for (std::size_t t = 0; t < targets.size(); ++t)
         std::printf("%s|%d|%.1f|%ld|%ld\n", targets[t].name.c_str(), runs, Median(milliseconds[t]),
             Median(peaks[t]), server_kib[t]);
-    std::printf("paired ratio|%d|%.2f\n", runs, Median(ratios));
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("paired ratio|%d|%.2f|%.2f|%.2f\n", runs, Median(ratios), ratios[ratios.size() / 4],
+        ratios[ratios.size() * 3 / 4]);
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "subsurface_display.h"
 
+#include "picture_pixels.h"
 #include "wayland_client.h"
 
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -15,24 +15,6 @@
 #include <wayland-client.h>
 
 namespace {
-
-// The picture's pixels as the compositor reads XRGB8888, each `scale` × `scale` times.
-void WritePixels(QImage const& picture, int scale, std::uint32_t* out)
-{
-    QImage const rgb = picture.format() == QImage::Format_RGB32
-        ? picture
-        : picture.convertToFormat(QImage::Format_RGB32);
-    auto const width = static_cast<std::size_t>(rgb.width()) * static_cast<std::size_t>(scale);
-    for (int y = 0; y < rgb.height(); ++y) {
-        auto const* row = reinterpret_cast<std::uint32_t const*>(rgb.constScanLine(y));
-        std::uint32_t* first = out;
-        for (int x = 0; x < rgb.width(); ++x)
-            for (int copy = 0; copy < scale; ++copy)
-                *out++ = row[x] | 0xff000000u;
-        for (int copy = 1; copy < scale; ++copy, out += width)
-            std::memcpy(out, first, width * sizeof(std::uint32_t));
-    }
-}
 
 [[noreturn]] void CannotShare(char const* what)
 {
@@ -154,7 +136,8 @@ void SubsurfaceDisplay::Take(int index, QImage const& picture)
     int const height = picture.height() * m_scale;
     std::size_t const stride = static_cast<std::size_t>(width) * 4;
     std::size_t const offset = Grow(stride * static_cast<std::size_t>(height));
-    WritePixels(picture, m_scale, reinterpret_cast<std::uint32_t*>(m_pixels + offset));
+    WritePicture(picture, reinterpret_cast<std::uint32_t*>(m_pixels + offset),
+        static_cast<std::size_t>(width), m_scale);
     frame.buffer = wl_shm_pool_create_buffer(m_pool, static_cast<std::int32_t>(offset), width,
         height, static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
     m_client->Flush();
@@ -210,5 +193,5 @@ void SubsurfaceDisplay::Drawn(void* data, wl_callback* callback, std::uint32_t)
 void SubsurfaceDisplay::Paint(QPainter& painter, int index)
 {
     if (QImage const* picture = At(index).picture)
-        painter.drawImage(m_at, *picture);
+        PaintPicture(painter, m_at, *picture);
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -15,20 +16,34 @@
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name)
+// The atoms of `names`, asked for all at once: one round trip to the server, not one each.
+template <std::size_t count>
+std::array<xcb_atom_t, count> Atoms(
+    xcb_connection_t* connection, std::array<std::string_view, count> const& names)
 {
-    auto const reply = Owned(xcb_intern_atom_reply(connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
+    std::array<xcb_intern_atom_cookie_t, count> asked {};
+    for (std::size_t i = 0; i < count; ++i)
+        asked[i] = xcb_intern_atom(
+            connection, 0, static_cast<std::uint16_t>(names[i].size()), names[i].data());
+    std::array<xcb_atom_t, count> atoms {};
+    for (std::size_t i = 0; i < count; ++i) {
+        auto const reply = Owned(xcb_intern_atom_reply(connection, asked[i], nullptr));
+        atoms[i] = reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
+    }
+    return atoms;
 }
 
-// The CARDINAL or ATOM items of a window property; empty when it is not there.
-std::vector<std::uint32_t> Items(
+xcb_get_property_cookie_t AskForItems(
     xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    auto const reply = Owned(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr));
+    return xcb_get_property(connection, 0, window, property, type, 0, 1024);
+}
+
+// The CARDINAL or ATOM items of a window property asked for; empty when it is not there.
+std::vector<std::uint32_t> Items(
+    xcb_connection_t* connection, xcb_get_property_cookie_t asked, xcb_atom_t type)
+{
+    auto const reply = Owned(xcb_get_property_reply(connection, asked, nullptr));
     if (!reply || reply->format != 32 || reply->type != type)
         return {};
     auto const* items = static_cast<std::uint32_t const*>(xcb_get_property_value(reply.get()));
@@ -40,12 +55,11 @@ std::vector<std::uint32_t> Items(
 // predicts the frame from the decorations field alone and, finding it empty, answers that there
 // is none, then frames the window all the same. Naming them, a border and a title bar, as the
 // window manager would choose anyway, makes the answer match the frame.
-void SayWhichDecorations(xcb_connection_t* connection, xcb_window_t window)
+void SayWhichDecorations(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t motif,
+    std::vector<std::uint32_t> hints)
 {
     constexpr std::uint32_t functions_given = 1, decorations_given = 2;
     constexpr std::uint32_t border = 2, title = 8;
-    xcb_atom_t const motif = Atom(connection, "_MOTIF_WM_HINTS");
-    auto hints = Items(connection, window, motif, motif);
     if (hints.size() < 5 || (hints[0] & decorations_given) != 0)
         return;
     hints[0] |= functions_given | decorations_given;
@@ -66,13 +80,15 @@ std::optional<QMargins> PredictedFrame(QWidget& window, std::function<void()> co
     // Creating the window sets its hints (fixed size, title bar only), from which the window
     // manager works out its frame.
     auto const id = static_cast<xcb_window_t>(window.winId());
-    SayWhichDecorations(connection, id);
     xcb_window_t const root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-
-    xcb_atom_t const supported = Atom(connection, "_NET_SUPPORTED");
-    xcb_atom_t const request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_atom_t const extents = Atom(connection, "_NET_FRAME_EXTENTS");
-    auto const offered = Items(connection, root, supported, XCB_ATOM_ATOM);
+    // The window waits for this to be shown: two round trips, each asking for all it needs.
+    auto const [motif, supported, request, extents] = Atoms<4>(connection,
+        { "_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
+            "_NET_FRAME_EXTENTS" });
+    auto const hints_asked = AskForItems(connection, id, motif, motif);
+    auto const offered_asked = AskForItems(connection, root, supported, XCB_ATOM_ATOM);
+    SayWhichDecorations(connection, id, motif, Items(connection, hints_asked, motif));
+    auto const offered = Items(connection, offered_asked, XCB_ATOM_ATOM);
     if (std::find(offered.begin(), offered.end(), request) == offered.end()) {
         meanwhile();
         return std::nullopt;
@@ -91,16 +107,18 @@ std::optional<QMargins> PredictedFrame(QWidget& window, std::function<void()> co
 
     // The answer is a property on our window. Qt's event thread takes the notification of it, so
     // look for the property itself. A window manager that announced the request answers within a
-    // few milliseconds; the wait is bounded in case one does not.
+    // few milliseconds, and the window waits to be shown until then: look often. The wait is
+    // bounded in case one does not answer.
     auto const give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     do {
-        auto const left_right_top_bottom = Items(connection, id, extents, XCB_ATOM_CARDINAL);
+        auto const left_right_top_bottom = Items(
+            connection, AskForItems(connection, id, extents, XCB_ATOM_CARDINAL), XCB_ATOM_CARDINAL);
         if (left_right_top_bottom.size() == 4) {
             auto const margin
                 = [&](std::size_t i) { return static_cast<int>(left_right_top_bottom[i]); };
             return QMargins(margin(0), margin(2), margin(1), margin(3));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     } while (std::chrono::steady_clock::now() < give_up);
     return std::nullopt;
 }

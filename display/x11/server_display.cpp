@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "server_display.h"
 
+#include "picture_pixels.h"
 #include "x11_connection.h"
 
 #include <QEvent>
@@ -9,10 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <utility>
@@ -44,28 +43,6 @@ bool StoresLikeRgb32(xcb_setup_t const* setup, std::uint8_t depth)
         if (formats.data->depth == depth)
             return formats.data->bits_per_pixel == 32 && formats.data->scanline_pad == 32;
     return false;
-}
-
-// The picture in the server's 32-bit pixels. The frames are 256-colour pictures: a look-up in
-// their colour table per pixel, written straight to where the server reads them.
-void WritePixels(QImage const& picture, std::uint32_t* out)
-{
-    if (picture.format() != QImage::Format_Indexed8) {
-        QImage const converted = picture.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < converted.height(); ++y, out += converted.width())
-            std::memcpy(out, converted.constScanLine(y), std::size_t(converted.width()) * 4);
-        return;
-    }
-    // Indices past the table show black, as Qt draws them.
-    std::array<std::uint32_t, 256> table {};
-    QList<QRgb> const colours = picture.colorTable();
-    for (std::size_t i = 0; i < table.size() && i < std::size_t(colours.size()); ++i)
-        table[i] = colours[qsizetype(i)] & 0xffffffu;
-    for (int y = 0; y < picture.height(); ++y) {
-        uchar const* line = picture.constScanLine(y);
-        for (int x = 0; x < picture.width(); ++x)
-            *out++ = table[line[x]];
-    }
 }
 
 [[noreturn]] void Fail(char const* what, int error)
@@ -180,7 +157,7 @@ void ServerDisplay::Show(int index)
 // straight into the backing store as it does: no converted copy is kept.
 void ServerDisplay::Paint(QPainter& painter, int index)
 {
-    painter.drawImage(m_at, *At(index).picture);
+    PaintPicture(painter, m_at, *At(index).picture);
 }
 
 // Frames shown by the server's copy are not in Qt's backing store, which still holds the
@@ -206,7 +183,7 @@ ServerDisplay::Pixmap ServerDisplay::UploadPixels(QImage const& picture)
 
     std::size_t const pixel_count = std::size_t { width } * height;
     if (auto* shared = static_cast<std::uint32_t*>(StagingMemory(pixel_count * 4))) {
-        WritePixels(picture, shared);
+        WritePicture(picture, shared, width);
         // Not waited for here: the server fills the pixmap while the start-up goes on, and a copy
         // from it, sent later on the same connection, comes after.
         m_uploading.push_back(xcb_shm_put_image_checked(m_connection, pixmap, m_gc, width, height,
@@ -217,7 +194,7 @@ ServerDisplay::Pixmap ServerDisplay::UploadPixels(QImage const& picture)
     }
 
     std::vector<std::uint32_t> pixels(pixel_count);
-    WritePixels(picture, pixels.data());
+    WritePicture(picture, pixels.data(), width);
     // In bands that each fit in one request; the header of a PutImage request is 24 bytes.
     std::uint32_t const row_bytes = std::uint32_t { width } * 4;
     std::uint32_t const request_bytes = xcb_get_maximum_request_length(m_connection) * 4;

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <cstddef>
+#include <cstdint>
+
+class QPainter;
+
+// The frames are 256-colour pictures; every way of showing them needs them as opaque 32-bit
+// pixels (0xffRRGGBB), which is what X11 TrueColor, Wayland's XRGB8888 and Qt's RGB32 all read on
+// a little-endian machine.
+
+// Writes `picture` to `out`, `stride` pixels a row apart, each pixel as a `scale` × `scale` block.
+// A 256-colour picture is read through its colour table, straight from its indices: nothing is
+// converted in between. Indices past the table show black, as Qt draws them.
+void WritePicture(QImage const& picture, std::uint32_t* out, std::size_t stride, int scale = 1);
+
+// Paints `picture` at `at` as QPainter::drawImage would. Where the painter draws into Qt's own
+// opaque 32-bit raster image at one device pixel per pixel, as a widget's backing store mostly
+// is, the pixels are written there directly: drawImage would first convert the whole picture into a
+// new image of its own, which costs more than the copy itself.
+void PaintPicture(QPainter& painter, QPoint at, QImage const& picture);

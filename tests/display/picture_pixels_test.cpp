@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+#include "frame_pictures.h"
+#include "picture_pixels.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <qpa/qplatformbackingstore.h>
+#include <vector>
+
+namespace {
+
+// A small 256-colour picture whose colour table is shorter than its indices reach: the indices
+// past the table must come out black, as Qt draws them.
+QImage Picture()
+{
+    QImage picture(13, 7, QImage::Format_Indexed8);
+    picture.setColorTable({ qRgb(255, 0, 0), qRgb(0, 128, 255), qRgb(10, 20, 30) });
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.scanLine(y)[x] = static_cast<uchar>((x + 2 * y) % 5);
+    return picture;
+}
+
+// What QPainter::drawImage makes of the same painting.
+QImage DrawnByQt(QImage::Format format, QPoint origin, QRect clip, QPoint at, QImage const& picture)
+{
+    QImage target(40, 30, format);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    painter.translate(origin);
+    if (!clip.isNull())
+        painter.setClipRect(clip);
+    painter.drawImage(at, picture);
+    return target;
+}
+
+QImage PaintedByUs(
+    QImage::Format format, QPoint origin, QRect clip, QPoint at, QImage const& picture)
+{
+    QImage target(40, 30, format);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    painter.translate(origin);
+    if (!clip.isNull())
+        painter.setClipRect(clip);
+    PaintPicture(painter, at, picture);
+    return target;
+}
+
+struct PaintCase {
+    char const* name;
+    QImage::Format format;
+    QPoint origin;
+    QRect clip;
+    QPoint at;
+};
+
+class PaintPictureCases : public testing::TestWithParam<PaintCase> { };
+
+// Written straight into the painter's image or drawn by Qt, the result is drawImage's to the pixel:
+// moved by the painter's origin, cut by its clip and by the image's edges.
+TEST_P(PaintPictureCases, GivesWhatDrawImageGives)
+{
+    PaintCase const& c = GetParam();
+    QImage const picture = Picture();
+    EXPECT_EQ(PaintedByUs(c.format, c.origin, c.clip, c.at, picture),
+        DrawnByQt(c.format, c.origin, c.clip, c.at, picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Painters, PaintPictureCases,
+    testing::Values(PaintCase { "plain", QImage::Format_RGB32, {}, {}, { 0, 0 } },
+        PaintCase { "at_a_point", QImage::Format_RGB32, {}, {}, { 5, 3 } },
+        PaintCase { "moved_origin", QImage::Format_RGB32, { 7, 11 }, {}, { 1, 1 } },
+        PaintCase { "clipped", QImage::Format_RGB32, { 2, 2 }, { 4, 2, 6, 3 }, { 3, 1 } },
+        PaintCase { "over_the_edges", QImage::Format_RGB32, { 30, 25 }, {}, { 0, 0 } },
+        PaintCase { "before_the_edges", QImage::Format_RGB32, { -5, -4 }, {}, { 1, 0 } },
+        PaintCase { "clipped_away", QImage::Format_RGB32, {}, { 30, 20, 5, 5 }, { 0, 0 } },
+        // Qt's own drawing where the target is not opaque 32-bit pixels.
+        PaintCase { "translucent", QImage::Format_ARGB32_Premultiplied, { 7, 11 }, {}, { 1, 1 } },
+        PaintCase { "sixteen_bit", QImage::Format_RGB16, { 1, 2 }, {}, { 3, 3 } }),
+    [](testing::TestParamInfo<PaintCase> const& painter) {
+        return std::string(painter.param.name);
+    });
+
+// A widget placed inside its window paints into the window's backing store: the picture lands at
+// the widget's place there, and only there.
+class PictureWidget final : public QWidget {
+public:
+    PictureWidget(QImage picture, QWidget* parent)
+        : QWidget(parent)
+        , m_picture(std::move(picture))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        PaintPicture(painter, QPoint(2, 1), m_picture);
+    }
+
+private:
+    QImage m_picture;
+};
+
+TEST(PaintPicture, LandsAtTheWidgetsPlaceInItsWindowsBackingStore)
+{
+    QImage const picture = FramePicture(1);
+    QWidget window;
+    window.setFixedSize(picture.width() + 20, picture.height() + 40);
+    auto* widget = new PictureWidget(picture, &window);
+    widget->setGeometry(9, 17, picture.width() + 4, picture.height() + 2);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    widget->repaint();
+    auto const* painted
+        = dynamic_cast<QImage const*>(window.backingStore()->handle()->paintDevice());
+    ASSERT_TRUE(painted);
+    QImage const store = painted->convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(store.copy(QRect(QPoint(11, 18), picture.size())),
+        picture.convertToFormat(QImage::Format_RGB32));
+    // The widget's own edge, beside the picture, and the window outside the widget are untouched.
+    EXPECT_EQ(store.pixel(10, 18), qRgb(255, 255, 255));
+    EXPECT_EQ(store.pixel(3, 3), window.palette().window().color().rgb());
+}
+
+struct WriteCase {
+    char const* name;
+    int scale;
+    std::size_t extra_stride;
+};
+
+class WritePictureCases : public testing::TestWithParam<WriteCase> { };
+
+// Every picture pixel becomes a block of scale × scale opaque pixels, rows `stride` apart; what
+// lies between the rows is left alone.
+TEST_P(WritePictureCases, WritesOpaqueBlocksRowsAStrideApart)
+{
+    WriteCase const& c = GetParam();
+    QImage const picture = Picture();
+    QImage const expected = picture.convertToFormat(QImage::Format_RGB32);
+    auto const scale = static_cast<std::size_t>(c.scale);
+    std::size_t const width = static_cast<std::size_t>(picture.width()) * scale;
+    std::size_t const stride = width + c.extra_stride;
+    std::vector<std::uint32_t> out(
+        stride * static_cast<std::size_t>(picture.height()) * scale, 0x12345678u);
+    WritePicture(picture, out.data(), stride, c.scale);
+    for (int y = 0; y < picture.height() * c.scale; ++y) {
+        for (int x = 0; x < picture.width() * c.scale; ++x)
+            ASSERT_EQ(out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)],
+                expected.pixel(x / c.scale, y / c.scale) | 0xff000000u)
+                << x << ", " << y;
+        for (std::size_t gap = width; gap < stride; ++gap)
+            ASSERT_EQ(out[static_cast<std::size_t>(y) * stride + gap], 0x12345678u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WritePictureCases,
+    testing::Values(WriteCase { "unscaled", 1, 0 }, WriteCase { "unscaled_padded", 1, 3 },
+        WriteCase { "doubled", 2, 0 }, WriteCase { "doubled_padded", 2, 5 },
+        WriteCase { "tripled", 3, 0 }),
+    [](testing::TestParamInfo<WriteCase> const& layout) { return std::string(layout.param.name); });
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Qt draws into memory here: no display is needed, not even to list the tests.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
