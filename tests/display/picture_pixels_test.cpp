@@ -2,7 +2,6 @@
 #include "frame_pictures.h"
 #include "picture_pixels.h"
 
-#include <QApplication>
 #include <QBackingStore>
 #include <QPaintEvent>
 #include <QPainter>
@@ -28,8 +27,10 @@ QImage Picture()
     return picture;
 }
 
-// What QPainter::drawImage makes of the same painting.
-QImage DrawnByQt(QImage::Format format, QPoint origin, QRect clip, QPoint at, QImage const& picture)
+// The target painted white, then the picture painted over it by `paint`, through a painter moved
+// to `origin` and clipped to `clip` (none when null).
+template <typename Paint>
+QImage Painted(QImage::Format format, QPoint origin, QRect clip, Paint paint)
 {
     QImage target(40, 30, format);
     target.fill(Qt::white);
@@ -37,20 +38,7 @@ QImage DrawnByQt(QImage::Format format, QPoint origin, QRect clip, QPoint at, QI
     painter.translate(origin);
     if (!clip.isNull())
         painter.setClipRect(clip);
-    painter.drawImage(at, picture);
-    return target;
-}
-
-QImage PaintedByUs(
-    QImage::Format format, QPoint origin, QRect clip, QPoint at, QImage const& picture)
-{
-    QImage target(40, 30, format);
-    target.fill(Qt::white);
-    QPainter painter(&target);
-    painter.translate(origin);
-    if (!clip.isNull())
-        painter.setClipRect(clip);
-    PaintPicture(painter, at, picture);
+    paint(painter);
     return target;
 }
 
@@ -70,8 +58,10 @@ TEST_P(PaintPictureCases, GivesWhatDrawImageGives)
 {
     PaintCase const& c = GetParam();
     QImage const picture = Picture();
-    EXPECT_EQ(PaintedByUs(c.format, c.origin, c.clip, c.at, picture),
-        DrawnByQt(c.format, c.origin, c.clip, c.at, picture));
+    EXPECT_EQ(Painted(c.format, c.origin, c.clip,
+                  [&](QPainter& painter) { PaintPicture(painter, c.at, picture); }),
+        Painted(c.format, c.origin, c.clip,
+            [&](QPainter& painter) { painter.drawImage(c.at, picture); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Painters, PaintPictureCases,
@@ -171,13 +161,3 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WritePictureCases,
     [](testing::TestParamInfo<WriteCase> const& layout) { return std::string(layout.param.name); });
 
 } // namespace
-
-int main(int argc, char* argv[])
-{
-    // Qt draws into memory here: no display is needed, not even to list the tests.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    testing::InitGoogleTest(&argc, argv);
-    QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}
