@@ -4,6 +4,8 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRect>
+#include <QRegion>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -22,14 +24,35 @@ ColourTable OpaqueColours(QImage const& picture)
     return table;
 }
 
-// Writes the part `from` of a 256-colour picture, unscaled, with its top-left pixel at `out`.
-void WriteIndexed(QImage const& picture, QRect from, std::uint32_t* out, std::size_t stride)
+// Writes the part `from` of the picture with its top-left pixel at `out`, each pixel as a `scale`
+// × `scale` block, rows `stride` pixels apart. A 256-colour picture is read through its colour
+// table; any other is converted once to 32 bits first.
+void WriteBlocks(
+    QImage const& picture, QRect from, std::uint32_t* out, std::size_t stride, int scale)
 {
+    bool const indexed = picture.format() == QImage::Format_Indexed8;
+    QImage const rgb = indexed || picture.format() == QImage::Format_RGB32
+        ? picture
+        : picture.convertToFormat(QImage::Format_RGB32);
     ColourTable const table = OpaqueColours(picture);
-    for (int y = from.top(); y <= from.bottom(); ++y, out += stride) {
-        uchar const* line = picture.constScanLine(y) + from.left();
-        for (int x = 0; x < from.width(); ++x)
-            out[x] = table[line[x]];
+    auto const blocks = static_cast<std::size_t>(scale);
+    std::size_t const width = static_cast<std::size_t>(from.width()) * blocks;
+    for (int y = from.top(); y <= from.bottom(); ++y) {
+        std::uint32_t* const first = out;
+        std::uint32_t* pixel = out;
+        if (indexed) {
+            uchar const* line = picture.constScanLine(y) + from.left();
+            for (int x = 0; x < from.width(); ++x)
+                pixel = std::fill_n(pixel, blocks, table[line[x]]);
+        } else {
+            auto const* line
+                = reinterpret_cast<std::uint32_t const*>(rgb.constScanLine(y)) + from.left();
+            for (int x = 0; x < from.width(); ++x)
+                pixel = std::fill_n(pixel, blocks, line[x] | 0xff000000u);
+        }
+        out += stride;
+        for (int copy = 1; copy < scale; ++copy, out += stride)
+            std::memcpy(out, first, width * sizeof(std::uint32_t));
     }
 }
 
@@ -37,25 +60,7 @@ void WriteIndexed(QImage const& picture, QRect from, std::uint32_t* out, std::si
 
 void WritePicture(QImage const& picture, std::uint32_t* out, std::size_t stride, int scale)
 {
-    if (picture.format() == QImage::Format_Indexed8 && scale == 1) {
-        WriteIndexed(picture, picture.rect(), out, stride);
-        return;
-    }
-    QImage const rgb = picture.format() == QImage::Format_RGB32
-        ? picture
-        : picture.convertToFormat(QImage::Format_RGB32);
-    auto const width = static_cast<std::size_t>(rgb.width()) * static_cast<std::size_t>(scale);
-    for (int y = 0; y < rgb.height(); ++y) {
-        auto const* row = reinterpret_cast<std::uint32_t const*>(rgb.constScanLine(y));
-        std::uint32_t* const first = out;
-        std::uint32_t* pixel = out;
-        for (int x = 0; x < rgb.width(); ++x)
-            for (int copy = 0; copy < scale; ++copy)
-                *pixel++ = row[x] | 0xff000000u;
-        out += stride;
-        for (int copy = 1; copy < scale; ++copy, out += stride)
-            std::memcpy(out, first, width * sizeof(std::uint32_t));
-    }
+    WriteBlocks(picture, picture.rect(), out, stride, scale);
 }
 
 void PaintPicture(QPainter& painter, QPoint at, QImage const& picture)
@@ -73,18 +78,22 @@ void PaintPicture(QPainter& painter, QPoint at, QImage const& picture)
         painter.drawImage(at, picture);
         return;
     }
-    QRect area(at, picture.size());
-    if (painter.hasClipping())
-        area &= painter.clipBoundingRect().toAlignedRect();
-    QRect const device = to_device.mapRect(area) & target->rect();
-    if (device.isEmpty())
-        return;
-    QPoint const from = device.topLeft() - to_device.map(at);
-    // The engine paints into the image's own memory: reached through the non-const scanLine(),
-    // an image shared with another would be detached first, and written where nothing shows.
-    auto* out = reinterpret_cast<std::uint32_t*>(
-                    const_cast<uchar*>(std::as_const(*target).constScanLine(device.top())))
-        + device.left();
-    WriteIndexed(picture, QRect(from, device.size()), out,
-        static_cast<std::size_t>(target->bytesPerLine()) / 4);
+    // Only what the painter's clip lets through, as drawImage paints: the clip of a repaint is
+    // the region asked for, which need not be one rectangle.
+    QRect const whole(at, picture.size());
+    QRegion const wanted = painter.hasClipping() ? painter.clipRegion() & whole : QRegion(whole);
+    QPoint const origin = to_device.map(at);
+    auto const stride = static_cast<std::size_t>(target->bytesPerLine()) / 4;
+    for (QRect const& part : wanted) {
+        QRect const device = to_device.mapRect(part) & target->rect();
+        if (device.isEmpty())
+            continue;
+        // The engine paints into the image's own memory: reached through the non-const
+        // scanLine(), an image shared with another would be detached first, and written where
+        // nothing shows.
+        auto* out = reinterpret_cast<std::uint32_t*>(
+                        const_cast<uchar*>(std::as_const(*target).constScanLine(device.top())))
+            + device.left();
+        WriteBlocks(picture, QRect(device.topLeft() - origin, device.size()), out, stride, 1);
+    }
 }

@@ -13,12 +13,12 @@ class QPainter;
 // a little-endian machine.
 
 // Writes `picture` to `out`, `stride` pixels a row apart, each pixel as a `scale` × `scale` block.
-// A 256-colour picture is read through its colour table, straight from its indices: nothing is
-// converted in between. Indices past the table show black, as Qt draws them.
+// A 256-colour picture is read through its colour table, straight from its indices, at any scale:
+// nothing is converted in between. Indices past the table show black, as Qt draws them.
 void WritePicture(QImage const& picture, std::uint32_t* out, std::size_t stride, int scale = 1);
 
 // Paints `picture` at `at` as QPainter::drawImage would. Where the painter draws into Qt's own
 // opaque 32-bit raster image at one device pixel per pixel, as a widget's backing store mostly
-// is, the pixels are written there directly: drawImage would first convert the whole picture into a
-// new image of its own, which costs more than the copy itself.
+// is, the pixels are written there directly, within the painter's clip: drawImage would first
+// convert the whole picture into a new image of its own, which costs more than the copy itself.
 void PaintPicture(QPainter& painter, QPoint at, QImage const& picture);

@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -28,16 +29,16 @@ QImage Picture()
 }
 
 // The target painted white, then the picture painted over it by `paint`, through a painter moved
-// to `origin` and clipped to `clip` (none when null).
+// to `origin` and clipped to `clip` (none when empty).
 template <typename Paint>
-QImage Painted(QImage::Format format, QPoint origin, QRect clip, Paint paint)
+QImage Painted(QImage::Format format, QPoint origin, QRegion const& clip, Paint paint)
 {
     QImage target(40, 30, format);
     target.fill(Qt::white);
     QPainter painter(&target);
     painter.translate(origin);
-    if (!clip.isNull())
-        painter.setClipRect(clip);
+    if (!clip.isEmpty())
+        painter.setClipRegion(clip);
     paint(painter);
     return target;
 }
@@ -46,7 +47,7 @@ struct PaintCase {
     char const* name;
     QImage::Format format;
     QPoint origin;
-    QRect clip;
+    QRegion clip;
     QPoint at;
 };
 
@@ -68,10 +69,13 @@ INSTANTIATE_TEST_SUITE_P(Painters, PaintPictureCases,
     testing::Values(PaintCase { "plain", QImage::Format_RGB32, {}, {}, { 0, 0 } },
         PaintCase { "at_a_point", QImage::Format_RGB32, {}, {}, { 5, 3 } },
         PaintCase { "moved_origin", QImage::Format_RGB32, { 7, 11 }, {}, { 1, 1 } },
-        PaintCase { "clipped", QImage::Format_RGB32, { 2, 2 }, { 4, 2, 6, 3 }, { 3, 1 } },
+        PaintCase { "clipped", QImage::Format_RGB32, { 2, 2 }, QRect(4, 2, 6, 3), { 3, 1 } },
         PaintCase { "over_the_edges", QImage::Format_RGB32, { 30, 25 }, {}, { 0, 0 } },
         PaintCase { "before_the_edges", QImage::Format_RGB32, { -5, -4 }, {}, { 1, 0 } },
-        PaintCase { "clipped_away", QImage::Format_RGB32, {}, { 30, 20, 5, 5 }, { 0, 0 } },
+        PaintCase { "clipped_away", QImage::Format_RGB32, {}, QRect(30, 20, 5, 5), { 0, 0 } },
+        // A repaint's region of two rectangles: nothing between them is painted.
+        PaintCase { "clipped_to_two_parts", QImage::Format_RGB32, { 2, 2 },
+            QRegion(1, 0, 3, 2) + QRegion(6, 4, 5, 3), { 0, 0 } },
         // Qt's own drawing where the target is not opaque 32-bit pixels.
         PaintCase { "translucent", QImage::Format_ARGB32_Premultiplied, { 7, 11 }, {}, { 1, 1 } },
         PaintCase { "sixteen_bit", QImage::Format_RGB16, { 1, 2 }, {}, { 3, 3 } }),
