@@ -643,6 +643,34 @@ void XSession::Xdotool(std::vector<std::string> const& args)
     if (done.status != 0)
         throw std::runtime_error("xdotool failed with status " + std::to_string(done.status) + ": "
             + done.err + " (" + args.front() + " ...)");
+    // A window manager that grabs the pointer on a press, to raise the window it falls on, holds
+    // the input after it until it lets go; xdotool's moves to a place are warps, which the server
+    // never holds. A release still held when the next command moves the pointer would land where
+    // that command puts it, maybe over the picture, and make a click of a drag. So a command that
+    // lets go of the buttons is done once the server has let go of them.
+    auto const last_button = std::find_if(args.rbegin(), args.rend(), [](std::string const& arg) {
+        return arg == "click" || arg == "mousedown" || arg == "mouseup";
+    });
+    if (last_button != args.rend() && *last_button != "mousedown")
+        WaitUntilNoButtonIsHeld();
+}
+
+void XSession::WaitUntilNoButtonIsHeld(std::chrono::milliseconds timeout)
+{
+    ::Display* x = Connection(m_connection);
+    auto const deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        Window root = 0, child = 0;
+        int root_x = 0, root_y = 0, x_in = 0, y_in = 0;
+        unsigned int mask = 0;
+        XQueryPointer(x, DefaultRootWindow(x), &root, &child, &root_x, &root_y, &x_in, &y_in, &mask);
+        if ((mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) == 0)
+            return;
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("a pointer button is still held "
+                + std::to_string(timeout.count()) + " ms after xdotool let go of it");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 std::string XSession::Xprop(unsigned long window, std::string const& property)

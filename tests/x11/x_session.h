@@ -116,8 +116,11 @@ public:
     // Ends the X server at once, as a crash would; our own connection is closed first.
     void KillServer();
 
-    // Runs xdotool with `args` on this display and waits for it.
+    // Runs xdotool with `args` on this display and waits for it, and for the server to have
+    // delivered the buttons' releases it sent.
     void Xdotool(std::vector<std::string> const& args);
+    // Waits until the server holds no pointer button down.
+    void WaitUntilNoButtonIsHeld(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Runs xprop for one property of `window`, returns its output.
     std::string Xprop(unsigned long window, std::string const& property);
 
