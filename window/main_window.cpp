@@ -8,6 +8,7 @@
 #include "title_bar.h"
 #include "window_icon.h"
 #include "window_placement.h"
+#include "x11_connection.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -72,8 +73,8 @@ void MainWindow::ShowCentred()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     // Asked before mapping, the window manager's answer puts the window in its place at once,
-    // with no jump once it is framed. The first picture is made ready while it works that out.
-    auto const frame = PredictedFrame(*this, [this] { ShowFirstPicture(); });
+    // with no jump once it is framed.
+    auto const frame = PredictedFrame(*this);
     if (screen) {
         m_available = screen->availableGeometry();
         m_expected_frame = frame.value_or(QMargins());
@@ -86,6 +87,11 @@ void MainWindow::ShowCentred()
         KeepTheOneSize();
         show();
     }
+    // The requests that show the window go out first, and the first picture is made ready while
+    // the window system frames and maps it: the window's first paint, when it is exposed, finds
+    // the picture there.
+    SendRequests();
+    ShowFirstPicture();
     activateWindow();
 }
 

@@ -70,13 +70,11 @@ void SayWhichDecorations(xcb_connection_t* connection, xcb_window_t window, xcb_
 
 } // namespace
 
-std::optional<QMargins> PredictedFrame(QWidget& window, std::function<void()> const& meanwhile)
+std::optional<QMargins> PredictedFrame(QWidget& window)
 {
     xcb_connection_t* connection = X11Connection();
-    if (!connection) {
-        meanwhile();
+    if (!connection)
         return std::nullopt;
-    }
     // Creating the window sets its hints (fixed size, title bar only), from which the window
     // manager works out its frame.
     auto const id = static_cast<xcb_window_t>(window.winId());
@@ -89,10 +87,8 @@ std::optional<QMargins> PredictedFrame(QWidget& window, std::function<void()> co
     auto const offered_asked = AskForItems(connection, root, supported, XCB_ATOM_ATOM);
     SayWhichDecorations(connection, id, motif, Items(connection, hints_asked, motif));
     auto const offered = Items(connection, offered_asked, XCB_ATOM_ATOM);
-    if (std::find(offered.begin(), offered.end(), request) == offered.end()) {
-        meanwhile();
+    if (std::find(offered.begin(), offered.end(), request) == offered.end())
         return std::nullopt;
-    }
 
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -103,7 +99,6 @@ std::optional<QMargins> PredictedFrame(QWidget& window, std::function<void()> co
         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
         reinterpret_cast<char const*>(&message));
     xcb_flush(connection);
-    meanwhile();
 
     // The answer is a property on our window. Qt's event thread takes the notification of it, so
     // look for the property itself. A window manager that announced the request answers within a

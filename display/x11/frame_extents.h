@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QMargins>
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -10,5 +9,5 @@ class QWidget;
 // The frame the window manager will put around `window`, asked of it before the window is mapped
 // (the window is created for that, and its hints name its decorations). Nothing where the platform
 // cannot say in advance: no window manager, one that does not answer such questions, or no X11 at
-// all. `meanwhile` runs once, while the window manager works out its answer.
-std::optional<QMargins> PredictedFrame(QWidget& window, std::function<void()> const& meanwhile);
+// all.
+std::optional<QMargins> PredictedFrame(QWidget& window);

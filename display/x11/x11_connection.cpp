@@ -10,3 +10,9 @@ xcb_connection_t* X11Connection()
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
+
+void SendRequests()
+{
+    if (xcb_connection_t* connection = X11Connection())
+        xcb_flush(connection);
+}

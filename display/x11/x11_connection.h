@@ -9,6 +9,10 @@
 // where a platform offers the X11 interface without a connection (offscreen).
 xcb_connection_t* X11Connection();
 
+// Sends the requests Qt has queued on the X server connection now, rather than when it next looks
+// for events; nothing where there is no X11.
+void SendRequests();
+
 // A reply from xcb, freed as xcb asks.
 template <typename Reply>
 using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
