@@ -663,7 +663,8 @@ void XSession::WaitUntilNoButtonIsHeld(std::chrono::milliseconds timeout)
         Window root = 0, child = 0;
         int root_x = 0, root_y = 0, x_in = 0, y_in = 0;
         unsigned int mask = 0;
-        XQueryPointer(x, DefaultRootWindow(x), &root, &child, &root_x, &root_y, &x_in, &y_in, &mask);
+        XQueryPointer(
+            x, DefaultRootWindow(x), &root, &child, &root_x, &root_y, &x_in, &y_in, &mask);
         if ((mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) == 0)
             return;
         if (std::chrono::steady_clock::now() > deadline)
