@@ -4,7 +4,10 @@
 //
 //     startup_bench ZAVETH_ENGINE MINIMAL_WINDOW [RUNS]
 //
-// Runs on its own private Xvfb with openbox, starting the two programs in turn. Prints one line
+// Runs on its own private Xvfb with openbox, starting the two programs in turn. A timed run looks
+// only at one pixel of the screen, where a first run found the program's picture, every 250 µs:
+// walking the window tree to find the window, or asking for the pixel without a pause, kept the
+// X server busy for the bench while the program under test waited on it. Prints one line
 // per program: name, runs, median milliseconds to the first picture, median peak resident KiB,
 // and the KiB of X server memory the program adds while it runs; then the median of the ratios of
 // each run's two times, with their lower and upper quartiles.
@@ -62,6 +65,39 @@ bool StartUntilPictured(
     return true;
 }
 
+// Starts the target on `x` into `program` and waits until the screen shows its picture's colour
+// at `on_screen`, looking every 250 µs; says so and returns false when it does not come.
+bool StartUntilOnScreen(xtest::XSession& x, Target const& target, QPoint on_screen,
+    std::optional<xtest::Process>& program)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    program.emplace(std::vector<std::string> { target.path }, x.Environment(),
+        std::vector<std::string> { "QT_QPA_PLATFORM" });
+    while (x.Grab(x.Root(), QRect(on_screen, QSize(1, 1))).pixel(0, 0) != target.colour) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "%s: no picture\n", target.name.c_str());
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+    return true;
+}
+
+// Waits until the screen no longer shows the target's picture at `on_screen`.
+bool WaitUntilGone(xtest::XSession& x, Target const& target, QPoint on_screen)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (x.Grab(x.Root(), QRect(on_screen, QSize(1, 1))).pixel(0, 0) == target.colour) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(
+                stderr, "%s: the picture stays after the program ended\n", target.name.c_str());
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -104,6 +140,24 @@ int main(int argc, char* argv[])
     // starts first alternates too: here the first of a pair comes up about 5 % slower than the
     // second, even when both are the same program.
     xtest::XSession x;
+    // A program's window left on screen by the run before would be seen at once.
+    x.SetRootBackground(qRgb(0, 0, 0));
+    // Where on this screen each picture shows, from an untimed run: the windows open centred, at
+    // the same place every time.
+    std::vector<QPoint> on_screen;
+    for (Target const& target : targets) {
+        std::optional<xtest::Process> program;
+        if (!StartUntilPictured(x, target, program))
+            return 1;
+        auto const window = x.FindWindow(target.title, std::chrono::seconds(10), program->pid());
+        if (!window)
+            return 1;
+        on_screen.push_back(x.ClientGeometry(*window).topLeft() + target.probe);
+        program->Signal(SIGTERM);
+        program->WaitExit(std::chrono::seconds(5));
+        if (!WaitUntilGone(x, target, on_screen.back()))
+            return 1;
+    }
     std::vector<std::vector<double>> milliseconds(targets.size());
     std::vector<std::vector<long>> peaks(targets.size());
     std::vector<double> ratios;
@@ -112,7 +166,7 @@ int main(int argc, char* argv[])
             std::size_t const t = run % 2 == 0 ? turn : targets.size() - 1 - turn;
             auto const start = std::chrono::steady_clock::now();
             std::optional<xtest::Process> program;
-            if (!StartUntilPictured(x, targets[t], program))
+            if (!StartUntilOnScreen(x, targets[t], on_screen[t], program))
                 return 1;
             milliseconds[t].push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -122,6 +176,9 @@ int main(int argc, char* argv[])
             program->Signal(SIGTERM);
             program->WaitExit(std::chrono::seconds(5));
             peaks[t].push_back(program->PeakResidentKiB());
+            // The server takes the window away after the program has gone, not when.
+            if (!WaitUntilGone(x, targets[t], on_screen[t]))
+                return 1;
         }
         ratios.push_back(milliseconds[0].back() / milliseconds[1].back());
     }

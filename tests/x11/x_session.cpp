@@ -595,6 +595,14 @@ void XSession::Cover(unsigned long window, std::chrono::milliseconds how_long)
     XSync(x, False);
 }
 
+void XSession::SetRootBackground(QRgb colour)
+{
+    ::Display* x = Connection(m_connection);
+    XSetWindowBackground(x, DefaultRootWindow(x), colour & 0xffffffu);
+    XClearWindow(x, DefaultRootWindow(x));
+    XSync(x, False);
+}
+
 unsigned long XSession::FocusedWindow()
 {
     Window focus = 0;

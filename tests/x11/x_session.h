@@ -106,6 +106,9 @@ public:
     // Covers the window's inside with a black window of another client for `how_long`, then
     // uncovers it: the X server then asks the window to paint what was covered.
     void Cover(unsigned long window, std::chrono::milliseconds how_long);
+    // Gives the root window a background of `colour` and shows it: where a window goes away, the
+    // screen then shows that colour again rather than what the window left there.
+    void SetRootBackground(QRgb colour);
     // The window that has the keyboard focus.
     unsigned long FocusedWindow();
 
