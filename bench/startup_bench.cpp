@@ -65,35 +65,19 @@ bool StartUntilPictured(
     return true;
 }
 
-// Starts the target on `x` into `program` and waits until the screen shows its picture's colour
-// at `on_screen`, looking every 250 µs; says so and returns false when it does not come.
-bool StartUntilOnScreen(xtest::XSession& x, Target const& target, QPoint on_screen,
-    std::optional<xtest::Process>& program)
+// Waits until the screen at `on_screen` shows the target's picture (`shown`) or no longer does,
+// looking every 250 µs; says so and returns false when that does not come.
+bool WaitForScreen(xtest::XSession& x, Target const& target, QPoint on_screen, bool shown)
 {
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    program.emplace(std::vector<std::string> { target.path }, x.Environment(),
-        std::vector<std::string> { "QT_QPA_PLATFORM" });
-    while (x.Grab(x.Root(), QRect(on_screen, QSize(1, 1))).pixel(0, 0) != target.colour) {
+    while (
+        (x.Grab(x.Root(), QRect(on_screen, QSize(1, 1))).pixel(0, 0) == target.colour) != shown) {
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "%s: no picture\n", target.name.c_str());
+            std::fprintf(stderr, "%s: %s\n", target.name.c_str(),
+                shown ? "no picture" : "the picture stays after the program ended");
             return false;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(250));
-    }
-    return true;
-}
-
-// Waits until the screen no longer shows the target's picture at `on_screen`.
-bool WaitUntilGone(xtest::XSession& x, Target const& target, QPoint on_screen)
-{
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (x.Grab(x.Root(), QRect(on_screen, QSize(1, 1))).pixel(0, 0) == target.colour) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(
-                stderr, "%s: the picture stays after the program ended\n", target.name.c_str());
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
@@ -155,7 +139,7 @@ int main(int argc, char* argv[])
         on_screen.push_back(x.ClientGeometry(*window).topLeft() + target.probe);
         program->Signal(SIGTERM);
         program->WaitExit(std::chrono::seconds(5));
-        if (!WaitUntilGone(x, target, on_screen.back()))
+        if (!WaitForScreen(x, target, on_screen.back(), false))
             return 1;
     }
     std::vector<std::vector<double>> milliseconds(targets.size());
@@ -166,7 +150,9 @@ int main(int argc, char* argv[])
             std::size_t const t = run % 2 == 0 ? turn : targets.size() - 1 - turn;
             auto const start = std::chrono::steady_clock::now();
             std::optional<xtest::Process> program;
-            if (!StartUntilOnScreen(x, targets[t], on_screen[t], program))
+            program.emplace(std::vector<std::string> { targets[t].path }, x.Environment(),
+                std::vector<std::string> { "QT_QPA_PLATFORM" });
+            if (!WaitForScreen(x, targets[t], on_screen[t], true))
                 return 1;
             milliseconds[t].push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -177,7 +163,7 @@ int main(int argc, char* argv[])
             program->WaitExit(std::chrono::seconds(5));
             peaks[t].push_back(program->PeakResidentKiB());
             // The server takes the window away after the program has gone, not when.
-            if (!WaitUntilGone(x, targets[t], on_screen[t]))
+            if (!WaitForScreen(x, targets[t], on_screen[t], false))
                 return 1;
         }
         ratios.push_back(milliseconds[0].back() / milliseconds[1].back());

@@ -12,55 +12,62 @@
 
 namespace {
 
-using ColourTable = std::array<std::uint32_t, 256>;
-
-ColourTable OpaqueColours(QImage const& picture)
-{
-    ColourTable table {};
-    table.fill(0xff000000u);
-    QList<QRgb> const colours = picture.colorTable();
-    for (std::size_t i = 0; i < table.size() && i < std::size_t(colours.size()); ++i)
-        table[i] = colours[qsizetype(i)] | 0xff000000u;
-    return table;
-}
-
-// Writes the part `from` of the picture with its top-left pixel at `out`, each pixel as a `scale`
-// × `scale` block, rows `stride` pixels apart. A 256-colour picture is read through its colour
-// table; any other is converted once to 32 bits first.
-void WriteBlocks(
-    QImage const& picture, QRect from, std::uint32_t* out, std::size_t stride, int scale)
-{
-    bool const indexed = picture.format() == QImage::Format_Indexed8;
-    QImage const rgb = indexed || picture.format() == QImage::Format_RGB32
-        ? picture
-        : picture.convertToFormat(QImage::Format_RGB32);
-    ColourTable const table = OpaqueColours(picture);
-    auto const blocks = static_cast<std::size_t>(scale);
-    std::size_t const width = static_cast<std::size_t>(from.width()) * blocks;
-    for (int y = from.top(); y <= from.bottom(); ++y) {
-        std::uint32_t* const first = out;
-        std::uint32_t* pixel = out;
-        if (indexed) {
-            uchar const* line = picture.constScanLine(y) + from.left();
-            for (int x = 0; x < from.width(); ++x)
-                pixel = std::fill_n(pixel, blocks, table[line[x]]);
-        } else {
-            auto const* line
-                = reinterpret_cast<std::uint32_t const*>(rgb.constScanLine(y)) + from.left();
-            for (int x = 0; x < from.width(); ++x)
-                pixel = std::fill_n(pixel, blocks, line[x] | 0xff000000u);
-        }
-        out += stride;
-        for (int copy = 1; copy < scale; ++copy, out += stride)
-            std::memcpy(out, first, width * sizeof(std::uint32_t));
+// A picture's pixels as opaque 32-bit values: a 256-colour picture through its colour table, any
+// other converted once to 32 bits. Made once for all the parts of the picture written.
+class PixelSource {
+public:
+    explicit PixelSource(QImage const& picture)
+        : m_indexed(picture.format() == QImage::Format_Indexed8)
+        , m_picture(m_indexed || picture.format() == QImage::Format_RGB32
+                  ? picture
+                  : picture.convertToFormat(QImage::Format_RGB32))
+    {
+        if (!m_indexed)
+            return;
+        // Indices past the table show black, as Qt draws them.
+        m_table.fill(0xff000000u);
+        QList<QRgb> const colours = picture.colorTable();
+        for (std::size_t i = 0; i < m_table.size() && i < std::size_t(colours.size()); ++i)
+            m_table[i] = colours[qsizetype(i)] | 0xff000000u;
     }
-}
+
+    // Writes the part `from` with its top-left pixel at `out`, each pixel as a `scale` × `scale`
+    // block, rows `stride` pixels apart.
+    void Write(QRect from, std::uint32_t* out, std::size_t stride, int scale) const
+    {
+        auto const blocks = static_cast<std::size_t>(scale);
+        std::size_t const width = static_cast<std::size_t>(from.width()) * blocks;
+        for (int y = from.top(); y <= from.bottom(); ++y) {
+            std::uint32_t* const first = out;
+            std::uint32_t* pixel = out;
+            if (m_indexed) {
+                uchar const* line = m_picture.constScanLine(y) + from.left();
+                for (int x = 0; x < from.width(); ++x)
+                    pixel = std::fill_n(pixel, blocks, m_table[line[x]]);
+            } else {
+                auto const* line
+                    = reinterpret_cast<std::uint32_t const*>(m_picture.constScanLine(y))
+                    + from.left();
+                for (int x = 0; x < from.width(); ++x)
+                    pixel = std::fill_n(pixel, blocks, line[x] | 0xff000000u);
+            }
+            out += stride;
+            for (int copy = 1; copy < scale; ++copy, out += stride)
+                std::memcpy(out, first, width * sizeof(std::uint32_t));
+        }
+    }
+
+private:
+    bool m_indexed;
+    QImage m_picture;
+    std::array<std::uint32_t, 256> m_table {};
+};
 
 } // namespace
 
 void WritePicture(QImage const& picture, std::uint32_t* out, std::size_t stride, int scale)
 {
-    WriteBlocks(picture, picture.rect(), out, stride, scale);
+    PixelSource(picture).Write(picture.rect(), out, stride, scale);
 }
 
 void PaintPicture(QPainter& painter, QPoint at, QImage const& picture)
@@ -84,6 +91,7 @@ void PaintPicture(QPainter& painter, QPoint at, QImage const& picture)
     QRegion const wanted = painter.hasClipping() ? painter.clipRegion() & whole : QRegion(whole);
     QPoint const origin = to_device.map(at);
     auto const stride = static_cast<std::size_t>(target->bytesPerLine()) / 4;
+    PixelSource const source(picture);
     for (QRect const& part : wanted) {
         QRect const device = to_device.mapRect(part) & target->rect();
         if (device.isEmpty())
@@ -94,6 +102,6 @@ void PaintPicture(QPainter& painter, QPoint at, QImage const& picture)
         auto* out = reinterpret_cast<std::uint32_t*>(
                         const_cast<uchar*>(std::as_const(*target).constScanLine(device.top())))
             + device.left();
-        WriteBlocks(picture, QRect(device.topLeft() - origin, device.size()), out, stride, 1);
+        source.Write(QRect(device.topLeft() - origin, device.size()), out, stride, 1);
     }
 }

@@ -122,12 +122,13 @@ public:
     // Runs xdotool with `args` on this display and waits for it, and for the server to have
     // delivered the buttons' releases it sent.
     void Xdotool(std::vector<std::string> const& args);
-    // Waits until the server holds no pointer button down.
-    void WaitUntilNoButtonIsHeld(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Runs xprop for one property of `window`, returns its output.
     std::string Xprop(unsigned long window, std::string const& property);
 
 private:
+    // Waits until the server holds no pointer button down.
+    void WaitUntilNoButtonIsHeld(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
     pid_t m_server_pid = -1;
     std::optional<Process> m_window_manager;
     std::string m_home;
