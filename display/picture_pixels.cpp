@@ -70,6 +70,18 @@ void WritePicture(QImage const& picture, std::uint32_t* out, std::size_t stride,
     PixelSource(picture).Write(picture.rect(), out, stride, scale);
 }
 
+namespace {
+
+// Formats whose opaque pixels are 0xffRRGGBB in memory. Qt's X11 backing store is premultiplied
+// ARGB even on a 24-bit screen, where it blends faster; an opaque pixel is the same in all three.
+bool HoldsOpaquePixelsAsWritten(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+} // namespace
+
 void PaintPicture(QPainter& painter, QPoint at, QImage const& picture)
 {
     QPaintEngine* engine = painter.paintEngine();
@@ -77,7 +89,7 @@ void PaintPicture(QPainter& painter, QPoint at, QImage const& picture)
         ? dynamic_cast<QImage*>(engine->paintDevice())
         : nullptr;
     QTransform const to_device = painter.deviceTransform();
-    if (!target || target->format() != QImage::Format_RGB32
+    if (!target || !HoldsOpaquePixelsAsWritten(target->format())
         || picture.format() != QImage::Format_Indexed8 || to_device.type() > QTransform::TxTranslate
         || target->devicePixelRatio() != 1.0
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver

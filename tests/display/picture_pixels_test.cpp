@@ -17,24 +17,28 @@
 namespace {
 
 // A small 256-colour picture whose colour table is shorter than its indices reach: the indices
-// past the table must come out black, as Qt draws them.
-QImage Picture()
+// past the table must come out black, as Qt draws them on opaque pixels. With `whole_table`, every
+// index has its colour.
+QImage Picture(bool whole_table = false)
 {
     QImage picture(13, 7, QImage::Format_Indexed8);
-    picture.setColorTable({ qRgb(255, 0, 0), qRgb(0, 128, 255), qRgb(10, 20, 30) });
+    QList<QRgb> table { qRgb(255, 0, 0), qRgb(0, 128, 255), qRgb(10, 20, 30) };
+    if (whole_table)
+        table += { qRgb(200, 100, 0), qRgb(255, 255, 255) };
+    picture.setColorTable(table);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.scanLine(y)[x] = static_cast<uchar>((x + 2 * y) % 5);
     return picture;
 }
 
-// The target painted white, then the picture painted over it by `paint`, through a painter moved
-// to `origin` and clipped to `clip` (none when empty).
+// The target painted white (a translucent green where it has alpha), then the picture painted
+// over it by `paint`, through a painter moved to `origin` and clipped to `clip` (none when empty).
 template <typename Paint>
 QImage Painted(QImage::Format format, QPoint origin, QRegion const& clip, Paint paint)
 {
     QImage target(40, 30, format);
-    target.fill(Qt::white);
+    target.fill(target.hasAlphaChannel() ? QColor(0, 200, 0, 90) : QColor(Qt::white));
     QPainter painter(&target);
     painter.translate(origin);
     if (!clip.isEmpty())
@@ -49,6 +53,9 @@ struct PaintCase {
     QPoint origin;
     QRegion clip;
     QPoint at;
+    // Where the target has alpha, Qt draws indices past the table see-through rather than black;
+    // the frames' tables are whole.
+    bool whole_table = false;
 };
 
 class PaintPictureCases : public testing::TestWithParam<PaintCase> { };
@@ -58,7 +65,7 @@ class PaintPictureCases : public testing::TestWithParam<PaintCase> { };
 TEST_P(PaintPictureCases, GivesWhatDrawImageGives)
 {
     PaintCase const& c = GetParam();
-    QImage const picture = Picture();
+    QImage const picture = Picture(c.whole_table);
     EXPECT_EQ(Painted(c.format, c.origin, c.clip,
                   [&](QPainter& painter) { PaintPicture(painter, c.at, picture); }),
         Painted(c.format, c.origin, c.clip,
@@ -76,8 +83,12 @@ INSTANTIATE_TEST_SUITE_P(Painters, PaintPictureCases,
         // A repaint's region of two rectangles: nothing between them is painted.
         PaintCase { "clipped_to_two_parts", QImage::Format_RGB32, { 2, 2 },
             QRegion(1, 0, 3, 2) + QRegion(6, 4, 5, 3), { 0, 0 } },
-        // Qt's own drawing where the target is not opaque 32-bit pixels.
-        PaintCase { "translucent", QImage::Format_ARGB32_Premultiplied, { 7, 11 }, {}, { 1, 1 } },
+        // Targets with alpha, such as Qt's X11 backing store: the picture covers what was there.
+        PaintCase {
+            "premultiplied", QImage::Format_ARGB32_Premultiplied, { 7, 11 }, {}, { 1, 1 }, true },
+        PaintCase {
+            "with_alpha", QImage::Format_ARGB32, { 2, 2 }, QRect(4, 2, 6, 3), { 3, 1 }, true },
+        // Qt's own drawing where the target is not 32-bit pixels.
         PaintCase { "sixteen_bit", QImage::Format_RGB16, { 1, 2 }, {}, { 3, 3 } }),
     [](testing::TestParamInfo<PaintCase> const& painter) {
         return std::string(painter.param.name);
