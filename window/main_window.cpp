@@ -10,6 +10,7 @@
 #include "window_placement.h"
 #include "x11_connection.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -69,12 +70,18 @@ QSize MainWindow::OneSize() const
 
 void MainWindow::ShowCentred()
 {
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    // Asked before mapping, the window manager's answer puts the window in its place at once,
+    // with no jump once it is framed. While the window manager works it out, the window gets done
+    // what it would otherwise wait for on its way to the screen: the pointer's screen is a round
+    // trip to the server, and the first question about accessibility, which showing a window
+    // asks, has Qt connect its accessibility bridge to the session bus and wait for it.
+    QScreen* screen = nullptr;
+    auto const frame = PredictedFrame(*this, [&screen] {
+        QAccessible::isActive();
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    });
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    // Asked before mapping, the window manager's answer puts the window in its place at once,
-    // with no jump once it is framed.
-    auto const frame = PredictedFrame(*this);
     if (screen) {
         m_available = screen->availableGeometry();
         m_expected_frame = frame.value_or(QMargins());

@@ -68,18 +68,12 @@ void SayWhichDecorations(xcb_connection_t* connection, xcb_window_t window, xcb_
         static_cast<std::uint32_t>(hints.size()), hints.data());
 }
 
-} // namespace
-
-std::optional<QMargins> PredictedFrame(QWidget& window)
+// Sends the question and returns the property its answer comes in, or nothing where it cannot be
+// asked.
+std::optional<xcb_atom_t> AskForFrame(xcb_connection_t* connection, xcb_window_t id)
 {
-    xcb_connection_t* connection = X11Connection();
-    if (!connection)
-        return std::nullopt;
-    // Creating the window sets its hints (fixed size, title bar only), from which the window
-    // manager works out its frame.
-    auto const id = static_cast<xcb_window_t>(window.winId());
     xcb_window_t const root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    // The window waits for this to be shown: two round trips, each asking for all it needs.
+    // Two round trips, each asking for all it needs.
     auto const [motif, supported, request, extents] = Atoms<4>(connection,
         { "_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
             "_NET_FRAME_EXTENTS" });
@@ -99,11 +93,14 @@ std::optional<QMargins> PredictedFrame(QWidget& window)
         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
         reinterpret_cast<char const*>(&message));
     xcb_flush(connection);
+    return extents;
+}
 
-    // The answer is a property on our window. Qt's event thread takes the notification of it, so
-    // look for the property itself. A window manager that announced the request answers within a
-    // few milliseconds, and the window waits to be shown until then: look often. The wait is
-    // bounded in case one does not answer.
+// The answer is a property on our window. Qt's event thread takes the notification of it, so look
+// for the property itself. A window manager that announced the question answers within a few
+// milliseconds: look often. The wait is bounded in case one does not answer.
+std::optional<QMargins> Answer(xcb_connection_t* connection, xcb_window_t id, xcb_atom_t extents)
+{
     auto const give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     do {
         auto const left_right_top_bottom = Items(
@@ -116,4 +113,21 @@ std::optional<QMargins> PredictedFrame(QWidget& window)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     } while (std::chrono::steady_clock::now() < give_up);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QMargins> PredictedFrame(QWidget& window, std::function<void()> const& meanwhile)
+{
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) {
+        meanwhile();
+        return std::nullopt;
+    }
+    // Creating the window sets its hints (fixed size, title bar only), from which the window
+    // manager works out its frame.
+    auto const id = static_cast<xcb_window_t>(window.winId());
+    auto const extents = AskForFrame(connection, id);
+    meanwhile();
+    return extents ? Answer(connection, id, *extents) : std::nullopt;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMargins>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -9,5 +10,6 @@ class QWidget;
 // The frame the window manager will put around `window`, asked of it before the window is mapped
 // (the window is created for that, and its hints name its decorations). Nothing where the platform
 // cannot say in advance: no window manager, one that does not answer such questions, or no X11 at
-// all.
-std::optional<QMargins> PredictedFrame(QWidget& window);
+// all. The window waits for the answer before it is shown; `meanwhile` runs while the window
+// manager works it out, and runs also where nothing can be asked.
+std::optional<QMargins> PredictedFrame(QWidget& window, std::function<void()> const& meanwhile);
