@@ -65,7 +65,7 @@ start_private_display() {
     # outlives the program and the script.
     export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zaveth-private-display-has-no-bus
     unset QT_QPA_PLATFORM
-    openbox --sm-disable 2>/dev/null &
+    openbox --sm-disable >/dev/null 2>&1 &
     private_pids+=($!)
     sleep 1
 }
