@@ -63,15 +63,6 @@ private:
     std::array<std::uint32_t, 256> m_table {};
 };
 
-} // namespace
-
-void WritePicture(QImage const& picture, std::uint32_t* out, std::size_t stride, int scale)
-{
-    PixelSource(picture).Write(picture.rect(), out, stride, scale);
-}
-
-namespace {
-
 // Formats whose opaque pixels are 0xffRRGGBB in memory. Qt's X11 backing store is premultiplied
 // ARGB even on a 24-bit screen, where it blends faster; an opaque pixel is the same in all three.
 bool HoldsOpaquePixelsAsWritten(QImage::Format format)
@@ -81,6 +72,11 @@ bool HoldsOpaquePixelsAsWritten(QImage::Format format)
 }
 
 } // namespace
+
+void WritePicture(QImage const& picture, std::uint32_t* out, std::size_t stride, int scale)
+{
+    PixelSource(picture).Write(picture.rect(), out, stride, scale);
+}
 
 void PaintPicture(QPainter& painter, QPoint at, QImage const& picture)
 {

@@ -120,14 +120,10 @@ std::optional<QMargins> Answer(xcb_connection_t* connection, xcb_window_t id, xc
 std::optional<QMargins> PredictedFrame(QWidget& window, std::function<void()> const& meanwhile)
 {
     xcb_connection_t* connection = X11Connection();
-    if (!connection) {
-        meanwhile();
-        return std::nullopt;
-    }
     // Creating the window sets its hints (fixed size, title bar only), from which the window
     // manager works out its frame.
-    auto const id = static_cast<xcb_window_t>(window.winId());
-    auto const extents = AskForFrame(connection, id);
+    auto const id = connection ? static_cast<xcb_window_t>(window.winId()) : xcb_window_t {};
+    auto const extents = connection ? AskForFrame(connection, id) : std::nullopt;
     meanwhile();
     return extents ? Answer(connection, id, *extents) : std::nullopt;
 }
