@@ -7,6 +7,7 @@
 
 class QPainter;
 class QWidget;
+class WaylandClient;
 
 // One way of putting the frames on screen in the picture area. The window chooses one when it
 // makes the first picture ready and keeps it for its life; the picture area then only asks it to
@@ -17,8 +18,9 @@ public:
     virtual ~FrameDisplay() = default;
 
     // Takes picture `index` once, at start-up, and makes it ready to be shown. The image outlives
-    // the display.
-    virtual void Take(int index, QImage const& picture) = 0;
+    // the display. False where this way cannot hold it: it has said why, and the area shows its
+    // frames another way.
+    virtual bool Take(int index, QImage const& picture) = 0;
 
     // Shows picture `index`, unscaled, with its top-left corner at the point the display was made
     // for. It may still be on its way: WaitUntilShown() says when it is there.
@@ -30,9 +32,17 @@ public:
     // Paints picture `index` into the area when Qt repaints it: when the window system asks for
     // the area again, and when the display asked Qt to paint it.
     virtual void Paint(QPainter& painter, int index) = 0;
+
+    // Whether this way has lost what it held the frames in while showing them (and has said
+    // why): the area then shows its frames another way.
+    virtual bool Lost() const { return false; }
 };
 
 // The best way of showing frames in `area` at `at` (in the area's coordinates): the X server's
 // own copy where the window's pixels allow it, the Wayland compositor's own buffers on a surface
-// of ours where it offers them, Qt's painting everywhere else.
-std::unique_ptr<FrameDisplay> FrameDisplayFor(QWidget& area, QPoint at);
+// of ours where it offers them (over `wayland`, the window's connection), Qt's painting
+// everywhere else.
+std::unique_ptr<FrameDisplay> FrameDisplayFor(
+    QWidget& area, QPoint at, std::shared_ptr<WaylandClient> const& wayland);
+// Qt's painting, where the chosen way could not hold the frames.
+std::unique_ptr<FrameDisplay> PaintedFrameDisplay(QWidget& area, QPoint at);

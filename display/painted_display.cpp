@@ -17,11 +17,12 @@ QPixmap& PaintedDisplay::At(int index)
     return m_converted[static_cast<std::size_t>(index)];
 }
 
-void PaintedDisplay::Take(int index, QImage const& picture)
+bool PaintedDisplay::Take(int index, QImage const& picture)
 {
     QPixmap& converted = At(index);
     if (converted.isNull())
         converted = QPixmap::fromImage(picture.convertToFormat(QImage::Format_RGB32));
+    return true;
 }
 
 // Painted at once: the picture is in the backing store and on its way to the screen when this

@@ -14,7 +14,7 @@ class PaintedDisplay final : public FrameDisplay {
 public:
     PaintedDisplay(QWidget& area, QPoint at);
 
-    void Take(int index, QImage const& picture) override;
+    bool Take(int index, QImage const& picture) override;
     void Show(int index) override;
     void WaitUntilShown() override { }
     void Paint(QPainter& painter, int index) override;

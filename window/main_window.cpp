@@ -6,10 +6,12 @@
 #include "image_holder.h"
 #include "picture_area.h"
 #include "title_bar.h"
+#include "wayland_client.h"
 #include "window_icon.h"
 #include "window_placement.h"
 #include "x11_connection.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -28,9 +30,7 @@ const QString MainWindow::title = QString(36, u' ') + QStringLiteral("Zaveth Eng
 
 MainWindow::TitleBarBy MainWindow::TitleBarOfThePlatform()
 {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-        ? TitleBarBy::window
-        : TitleBarBy::window_system;
+    return IsWaylandPlatform() ? TitleBarBy::window : TitleBarBy::window_system;
 }
 
 MainWindow::MainWindow(
@@ -40,7 +40,8 @@ MainWindow::MainWindow(
         title_bar == TitleBarBy::window
             ? Qt::Window | Qt::FramelessWindowHint
             : Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_zaveth(*this, counter)
+    , m_delay(counter)
+    , m_zaveth(*this, m_delay)
     , m_picture_area(new PictureArea(m_zaveth, this))
 {
     setObjectName(QStringLiteral("Morvane_Zaveth"));
@@ -65,7 +66,7 @@ MainWindow::~MainWindow() = default;
 
 QSize MainWindow::OneSize() const
 {
-    return client_size + QSize(0, m_title_bar ? m_title_bar->height() : 0);
+    return client_size + QSize(0, m_title_bar && !m_title_bar->isHidden() ? m_title_bar->height() : 0);
 }
 
 void MainWindow::ShowCentred()
@@ -89,7 +90,7 @@ void MainWindow::ShowCentred()
     }
     if (m_title_bar) {
         show();
-        m_decorated = DecoratedToplevel::For(*windowHandle(), OneSize());
+        ConnectToCompositor();
     } else {
         KeepTheOneSize();
         show();
@@ -100,6 +101,48 @@ void MainWindow::ShowCentred()
     SendRequests();
     ShowFirstPicture();
     activateWindow();
+}
+
+// Our own queue on Qt's connection: the frames' surface, what the window tells the compositor, and
+// its answers share it. From now on the window answers the compositor during every delay.
+void MainWindow::ConnectToCompositor()
+{
+    m_wayland = WaylandClient::Connect();
+    if (!m_wayland)
+        return;
+    m_picture_area->UseWayland(m_wayland);
+    m_decorated = DecoratedToplevel::For(*windowHandle(), m_wayland, OneSize(),
+        [this](DecoratedToplevel::BarBy bar) { UseBarOf(bar == DecoratedToplevel::BarBy::compositor); });
+    m_delay.Serve([this] { ServeChores(); });
+}
+
+// The window's own chores: the compositor's configures and close, a drag of the title bar, a
+// repaint. The animation's input waits for the pump at the delay's end.
+void MainWindow::ServeChores()
+{
+    m_picture_area->HoldInput(true);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    DispatchCompositorsAnswers();
+    m_picture_area->HoldInput(false);
+    m_picture_area->FinishShowing();
+}
+
+void MainWindow::DispatchCompositorsAnswers()
+{
+    if (m_wayland && !m_wayland->DispatchArrived())
+        qFatal("the connection to the Wayland compositor failed");
+}
+
+void MainWindow::UseBarOf(bool compositor)
+{
+    if (!m_title_bar)
+        return;
+    m_title_bar->setHidden(compositor);
+    if (m_decorated)
+        m_decorated->SetOneSize(OneSize());
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        resize(OneSize());
+    LayOut();
 }
 
 // Image1's picture is the area's content from the window's first paint: the window appears with
@@ -134,12 +177,19 @@ void MainWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-// Maximised or full screen, the title bar spans the window; the picture stays at its top left.
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
-    if (m_title_bar)
-        m_title_bar->resize(width(), m_title_bar->height());
+    LayOut();
     QWidget::resizeEvent(event);
+}
+
+// Maximised, the title bar spans the window; the picture stays at its top left.
+void MainWindow::LayOut()
+{
+    if (!m_title_bar)
+        return;
+    m_title_bar->resize(width(), m_title_bar->height());
+    m_picture_area->move(0, m_title_bar->isHidden() ? 0 : m_title_bar->height());
 }
 
 void MainWindow::PlaceInCentre()
@@ -212,7 +262,14 @@ void MainWindow::ShowPicture(const anim::Picture& picture)
 // done the copy, and this waits for nothing.
 void MainWindow::PumpEvents()
 {
+    if (m_delay.Serving()) {
+        // The chores' pumps have used up the event dispatcher's wake-up: without a fresh one,
+        // input that came since the last of them would wait for the next frame's pump.
+        QCoreApplication::eventDispatcher()->wakeUp();
+        m_picture_area->DeliverHeldInput();
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    DispatchCompositorsAnswers();
     m_picture_area->FinishShowing();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "chores_during_delay.h"
 #include "morvane_zaveth.h"
 #include "step_counter.h"
 
@@ -15,6 +16,7 @@ class DecoratedToplevel;
 class ImageHolder;
 class PictureArea;
 class TitleBar;
+class WaylandClient;
 
 // The program's one window, Morvane_Zaveth. It binds the animation to Qt: it holds the pictures,
 // shows them, pumps events and ends the program when the animation asks, and hands the
@@ -69,12 +71,23 @@ private:
 
     void KeepTheOneSize();
     void ShowFirstPicture();
+    // On Wayland: our own connection, and the chores served during each delay.
+    void ConnectToCompositor();
+    void ServeChores();
+    void DispatchCompositorsAnswers();
+    // The compositor draws the window's title bar itself, or hands it back to the window.
+    void UseBarOf(bool compositor);
+    // Where the title bar and the picture go in the window's present state and size.
+    void LayOut();
     void PlaceInCentre();
     void CentreInItsFrame();
 
+    ChoresDuringDelay m_delay;
     anim::Morvane_Zaveth m_zaveth;
     PictureArea* m_picture_area;
     TitleBar* m_title_bar = nullptr;
+    // Our own queue on Qt's connection to the Wayland compositor; none elsewhere.
+    std::shared_ptr<WaylandClient> m_wayland;
     // What the compositor is told of the window's size and title bar, for as long as it is open.
     std::unique_ptr<DecoratedToplevel> m_decorated;
     std::array<ImageHolder*, anim::Morvane_Zaveth::frame_count> m_images {};

@@ -36,8 +36,19 @@ PictureArea::~PictureArea() = default;
 void PictureArea::Take(const anim::Picture& picture)
 {
     if (!m_display)
-        m_display = FrameDisplayFor(*this, QPoint(frame_width, frame_width));
-    m_display->Take(picture.index, picture.image);
+        m_display = FrameDisplayFor(*this, QPoint(frame_width, frame_width), m_wayland);
+    m_taken.push_back(&picture);
+    if (!m_display->Take(picture.index, picture.image))
+        PaintInstead();
+}
+
+void PictureArea::PaintInstead()
+{
+    m_display = PaintedFrameDisplay(*this, QPoint(frame_width, frame_width));
+    for (const anim::Picture* taken : m_taken)
+        m_display->Take(taken->index, taken->image);
+    if (m_shown)
+        m_display->Show(m_shown->index);
 }
 
 void PictureArea::show(const anim::Picture& picture)
@@ -52,8 +63,27 @@ void PictureArea::show(const anim::Picture& picture)
 
 void PictureArea::FinishShowing()
 {
-    if (m_display)
-        m_display->WaitUntilShown();
+    if (!m_display)
+        return;
+    m_display->WaitUntilShown();
+    if (m_display->Lost())
+        PaintInstead();
+}
+
+void PictureArea::Deliver(std::function<void()> input)
+{
+    if (m_holding)
+        m_held.push_back(std::move(input));
+    else
+        input();
+}
+
+void PictureArea::DeliverHeldInput()
+{
+    // A handler may end the program: whatever came after it is never delivered.
+    auto held = std::exchange(m_held, {});
+    for (auto const& input : held)
+        input();
 }
 
 QRect PictureArea::PictureRect(const anim::Picture& picture)
@@ -118,12 +148,12 @@ void PictureArea::keyPressEvent(QKeyEvent* event)
     QString const text = event->text();
     // Some platforms give Esc no text; the animation still needs its character.
     if (text.isEmpty() && event->key() == Qt::Key_Escape) {
-        m_zaveth.KeyPress(anim::Morvane_Zaveth::escape);
+        Deliver([this] { m_zaveth.KeyPress(anim::Morvane_Zaveth::escape); });
         return;
     }
     // A key, or an input method, can produce several characters at once: each is one key press.
     for (QChar const character : text)
-        m_zaveth.KeyPress(character.unicode());
+        Deliver([this, code = character.unicode()] { m_zaveth.KeyPress(code); });
 }
 
 // The frame is the area's border, not the picture: hovering over it or clicking it does nothing.
@@ -138,7 +168,9 @@ void PictureArea::mouseMoveEvent(QMouseEvent* event)
     if (!IsInside(event->position()) && !m_dragging_from_inside)
         return;
     QPointF const at = ToUserScale(event->position());
-    m_zaveth.MouseMove(static_cast<float>(at.x()), static_cast<float>(at.y()));
+    Deliver([this, x = static_cast<float>(at.x()), y = static_cast<float>(at.y())] {
+        m_zaveth.MouseMove(x, y);
+    });
 }
 
 void PictureArea::mousePressEvent(QMouseEvent* event)
@@ -160,11 +192,11 @@ void PictureArea::mouseReleaseEvent(QMouseEvent* event)
         return;
     bool const was_pressed = std::exchange(m_left_pressed, false);
     if (was_pressed && IsInside(event->position()) && IsVisible(event->position()))
-        m_zaveth.Click();
+        Deliver([this] { m_zaveth.Click(); });
 }
 
 void PictureArea::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && IsInside(event->position()))
-        m_zaveth.DblClick();
+        Deliver([this] { m_zaveth.DblClick(); });
 }

@@ -8,26 +8,25 @@
 #include <QWindow>
 #include <wayland-client.h>
 
-std::unique_ptr<DecoratedToplevel> DecoratedToplevel::For(QWindow& window, QSize one_size)
+std::unique_ptr<DecoratedToplevel> DecoratedToplevel::For(QWindow& window,
+    std::shared_ptr<WaylandClient> client, QSize one_size, BarChanged bar_changed)
 {
     xdg_toplevel* toplevel = XdgToplevelOf(window);
-    if (!toplevel)
+    if (!toplevel || !client)
         return nullptr;
-    auto client = WaylandClient::Connect();
-    if (!client)
-        return nullptr;
-    std::unique_ptr<DecoratedToplevel> decorated(new DecoratedToplevel(std::move(client)));
-    xdg_toplevel_set_min_size(toplevel, one_size.width(), one_size.height());
-    xdg_toplevel_set_max_size(toplevel, one_size.width(), one_size.height());
+    std::unique_ptr<DecoratedToplevel> decorated(
+        new DecoratedToplevel(std::move(client), toplevel, std::move(bar_changed)));
+    decorated->SetOneSize(one_size);
     if (auto* manager = decorated->m_client->decoration_manager()) {
+        // Made by our manager, the decoration object and its answers belong to our queue, which
+        // the window dispatches.
         decorated->m_decoration
             = zxdg_decoration_manager_v1_get_toplevel_decoration(manager, toplevel);
-        // The compositor's answer says which mode it chose; a window that draws its own bar has
-        // nothing to do about it either way.
         static zxdg_toplevel_decoration_v1_listener const listener {
-            [](void*, zxdg_toplevel_decoration_v1*, std::uint32_t) {},
+            &DecoratedToplevel::Configured,
         };
-        zxdg_toplevel_decoration_v1_add_listener(decorated->m_decoration, &listener, nullptr);
+        zxdg_toplevel_decoration_v1_add_listener(
+            decorated->m_decoration, &listener, decorated.get());
         zxdg_toplevel_decoration_v1_set_mode(
             decorated->m_decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
     }
@@ -35,8 +34,11 @@ std::unique_ptr<DecoratedToplevel> DecoratedToplevel::For(QWindow& window, QSize
     return decorated;
 }
 
-DecoratedToplevel::DecoratedToplevel(std::unique_ptr<WaylandClient> client)
+DecoratedToplevel::DecoratedToplevel(
+    std::shared_ptr<WaylandClient> client, xdg_toplevel* toplevel, BarChanged bar_changed)
     : m_client(std::move(client))
+    , m_toplevel(toplevel)
+    , m_bar_changed(std::move(bar_changed))
 {
 }
 
@@ -44,4 +46,26 @@ DecoratedToplevel::~DecoratedToplevel()
 {
     if (m_decoration)
         zxdg_toplevel_decoration_v1_destroy(m_decoration);
+    m_client->Flush();
+}
+
+void DecoratedToplevel::SetOneSize(QSize one_size)
+{
+    xdg_toplevel_set_min_size(m_toplevel, one_size.width(), one_size.height());
+    xdg_toplevel_set_max_size(m_toplevel, one_size.width(), one_size.height());
+    m_client->Flush();
+}
+
+// The compositor's choice holds until it says otherwise: a compositor that draws the bar gets no
+// second one from us, and one that hands it back gets ours again.
+void DecoratedToplevel::Configured(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode)
+{
+    auto& decorated = *static_cast<DecoratedToplevel*>(data);
+    BarBy const bar_by = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE ? BarBy::compositor
+                                                                                : BarBy::window;
+    if (bar_by == decorated.m_bar_by)
+        return;
+    decorated.m_bar_by = bar_by;
+    if (decorated.m_bar_changed)
+        decorated.m_bar_changed(bar_by);
 }

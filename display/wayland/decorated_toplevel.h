@@ -2,10 +2,12 @@
 #pragma once
 
 #include <QSize>
+#include <functional>
 #include <memory>
 
 class QWindow;
 class WaylandClient;
+struct xdg_toplevel;
 struct zxdg_toplevel_decoration_v1;
 
 // What a window with a title bar of its own and one size tells a Wayland compositor, in its
@@ -15,17 +17,34 @@ struct zxdg_toplevel_decoration_v1;
 //   the window to them also when the compositor has made it maximised or full screen, where it
 //   must take the size the compositor gives or be disconnected;
 // - that it draws its own title bar, where the compositor would otherwise add one.
+// A compositor may insist on drawing the bar itself (a window rule, a tiling layout): its answer
+// arrives with the window's next dispatch of our queue and is passed on, so that the window can
+// hide its own and never show two.
 class DecoratedToplevel {
 public:
+    // Who the compositor says draws the title bar.
+    enum class BarBy { window, compositor };
+    using BarChanged = std::function<void(BarBy)>;
+
     // Nothing where the window is not a Wayland toplevel.
-    static std::unique_ptr<DecoratedToplevel> For(QWindow& window, QSize one_size);
+    static std::unique_ptr<DecoratedToplevel> For(QWindow& window,
+        std::shared_ptr<WaylandClient> client, QSize one_size, BarChanged bar_changed);
     ~DecoratedToplevel();
     DecoratedToplevel(DecoratedToplevel const&) = delete;
     DecoratedToplevel& operator=(DecoratedToplevel const&) = delete;
 
-private:
-    explicit DecoratedToplevel(std::unique_ptr<WaylandClient> client);
+    // The window's one size changed (its own bar came or went).
+    void SetOneSize(QSize one_size);
+    BarBy barBy() const { return m_bar_by; }
 
-    std::unique_ptr<WaylandClient> m_client;
+private:
+    DecoratedToplevel(
+        std::shared_ptr<WaylandClient> client, xdg_toplevel* toplevel, BarChanged bar_changed);
+    static void Configured(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode);
+
+    std::shared_ptr<WaylandClient> m_client;
+    xdg_toplevel* m_toplevel;
+    BarChanged m_bar_changed;
     zxdg_toplevel_decoration_v1* m_decoration = nullptr;
+    BarBy m_bar_by = BarBy::window;
 };

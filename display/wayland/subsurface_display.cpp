@@ -10,67 +10,106 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
+#include <qpa/qplatformwindow.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 namespace {
 
-[[noreturn]] void CannotShare(char const* what)
+// How long the compositor may take to say it has drawn a frame before the answer is given up:
+// far longer than any output's refresh, short enough that a lost answer is not seen.
+constexpr std::chrono::milliseconds longest_drawing { 250 };
+
+void CannotShare(char const* what)
 {
-    qFatal(
-        "cannot share the frames with the Wayland compositor: %s: %s", what, std::strerror(errno));
+    qWarning("cannot share the frames with the Wayland compositor (%s: %s): painting them instead",
+        what, std::strerror(errno));
+}
+
+// The window's scale in the compositor's terms (the buffer scale Qt gives its own surface), and
+// in Qt's (QT_SCALE_FACTOR on top of it).
+int BufferScaleOf(QWidget const& window)
+{
+    QWindow const* handle = window.windowHandle();
+    QPlatformWindow const* platform = handle ? handle->handle() : nullptr;
+    return platform ? std::max(1, static_cast<int>(std::lround(platform->devicePixelRatio()))) : 1;
+}
+
+double QtScaleOf(QWidget const& window)
+{
+    return window.devicePixelRatioF() / BufferScaleOf(window);
 }
 
 } // namespace
 
-std::unique_ptr<SubsurfaceDisplay> SubsurfaceDisplay::For(QWidget& area, QPoint at)
+std::unique_ptr<SubsurfaceDisplay> SubsurfaceDisplay::For(
+    QWidget& area, QPoint at, std::shared_ptr<WaylandClient> client)
 {
+    if (!client || !client->compositor() || !client->subcompositor() || !client->shm())
+        return nullptr;
     QWidget* window = area.window();
     window->winId();
     wl_surface* parent = WaylandSurfaceOf(*window->windowHandle());
     if (!parent)
         return nullptr;
-    auto client = WaylandClient::Connect();
-    if (!client)
-        return nullptr;
-    // Qt puts a window on Wayland at a whole device scale: the frames' pixels stay square blocks.
-    int const scale = std::max(1, static_cast<int>(std::lround(window->devicePixelRatioF())));
-    std::unique_ptr<SubsurfaceDisplay> display(new SubsurfaceDisplay(std::move(client), at, scale));
-    if (!display->Attach(parent, area.mapTo(window, at)))
+    std::unique_ptr<SubsurfaceDisplay> display(new SubsurfaceDisplay(std::move(client), area, at));
+    if (!display->Attach(parent))
         return nullptr;
     return display;
 }
 
-SubsurfaceDisplay::SubsurfaceDisplay(std::unique_ptr<WaylandClient> client, QPoint at, int scale)
+SubsurfaceDisplay::SubsurfaceDisplay(std::shared_ptr<WaylandClient> client, QWidget& area, QPoint at)
     : m_client(std::move(client))
+    , m_area(area)
     , m_at(at)
-    , m_scale(scale)
 {
 }
 
-// Our surface, on the window's, with its top-left corner at `at` in the window. The pointer
+// Each picture pixel is a whole block of buffer pixels: Qt's own scale factor counts in whole
+// steps, rounded down so that the picture never reaches past its area. The buffer's sides stay
+// whole multiples of the buffer scale, as the compositor requires.
+int SubsurfaceDisplay::WindowScale() const
+{
+    QWidget const& window = *m_area.window();
+    int const qt_scale = std::max(1, static_cast<int>(std::floor(QtScaleOf(window) + 0.01)));
+    return BufferScaleOf(window) * qt_scale;
+}
+
+// Where the area's point lies on the window's surface, in the compositor's units.
+QPoint SubsurfaceDisplay::PlaceInWindow() const
+{
+    QWidget const& window = *m_area.window();
+    QPointF const logical = m_area.mapTo(&window, m_at);
+    double const qt_scale = QtScaleOf(window);
+    return { static_cast<int>(std::lround(logical.x() * qt_scale)),
+        static_cast<int>(std::lround(logical.y() * qt_scale)) };
+}
+
+// Our surface, on the window's, with its top-left corner over the picture area. The pointer
 // passes through it to the window below, where Qt takes it as ever; the window's own commit
 // puts it in place.
-bool SubsurfaceDisplay::Attach(wl_surface* parent, QPoint at)
+bool SubsurfaceDisplay::Attach(wl_surface* parent)
 {
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(m_client->compositor())) < 3)
+        return false;
     m_surface = wl_compositor_create_surface(m_client->compositor());
     if (!m_surface)
         return false;
     m_subsurface = wl_subcompositor_get_subsurface(m_client->subcompositor(), m_surface, parent);
     if (!m_subsurface)
         return false;
-    wl_subsurface_set_position(m_subsurface, at.x(), at.y());
+    m_placed = PlaceInWindow();
+    wl_subsurface_set_position(m_subsurface, m_placed.x(), m_placed.y());
     // Our frames go on screen when we commit them, not when Qt next commits the window.
     wl_subsurface_set_desync(m_subsurface);
     wl_region* nothing = wl_compositor_create_region(m_client->compositor());
     wl_surface_set_input_region(m_surface, nothing);
     wl_region_destroy(nothing);
-    if (m_scale > 1) {
-        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(m_surface)) < 3)
-            return false;
-        wl_surface_set_buffer_scale(m_surface, m_scale);
-    }
+    m_scale = WindowScale();
+    wl_surface_set_buffer_scale(m_surface, BufferScaleOf(*m_area.window()));
     return true;
 }
 
@@ -78,20 +117,26 @@ SubsurfaceDisplay::~SubsurfaceDisplay()
 {
     if (m_drawing)
         wl_callback_destroy(m_drawing);
-    for (Frame const& frame : m_frames)
-        if (frame.buffer)
-            wl_buffer_destroy(frame.buffer);
-    if (m_pool)
-        wl_shm_pool_destroy(m_pool);
-    if (m_pixels)
-        munmap(m_pixels, m_used);
-    if (m_memory >= 0)
-        close(m_memory);
+    ReleaseMemory();
     if (m_subsurface)
         wl_subsurface_destroy(m_subsurface);
     if (m_surface)
         wl_surface_destroy(m_surface);
     m_client->Flush();
+}
+
+void SubsurfaceDisplay::ReleaseMemory()
+{
+    for (Frame& frame : m_frames)
+        if (frame.buffer)
+            wl_buffer_destroy(std::exchange(frame.buffer, nullptr));
+    if (m_pool)
+        wl_shm_pool_destroy(std::exchange(m_pool, nullptr));
+    if (m_pixels)
+        munmap(std::exchange(m_pixels, nullptr), m_used);
+    if (m_memory >= 0)
+        close(std::exchange(m_memory, -1));
+    m_used = 0;
 }
 
 SubsurfaceDisplay::Frame& SubsurfaceDisplay::At(int index)
@@ -102,21 +147,32 @@ SubsurfaceDisplay::Frame& SubsurfaceDisplay::At(int index)
 }
 
 // The file grows by each picture as it is taken; the compositor's view of it grows with it.
-std::size_t SubsurfaceDisplay::Grow(std::size_t size)
+std::optional<std::size_t> SubsurfaceDisplay::Grow(std::size_t size)
 {
     if (m_memory < 0) {
         m_memory = memfd_create("zaveth-engine frames", MFD_CLOEXEC);
-        if (m_memory < 0)
+        if (m_memory < 0) {
             CannotShare("memfd_create");
+            return std::nullopt;
+        }
     }
     std::size_t const offset = m_used;
     std::size_t const grown = m_used + size;
-    if (ftruncate(m_memory, static_cast<off_t>(grown)) != 0)
+    if (grown > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        errno = EFBIG;
+        CannotShare("the frames' size");
+        return std::nullopt;
+    }
+    if (ftruncate(m_memory, static_cast<off_t>(grown)) != 0) {
         CannotShare("ftruncate");
+        return std::nullopt;
+    }
     void* pixels = m_pixels ? mremap(m_pixels, m_used, grown, MREMAP_MAYMOVE)
                             : mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_SHARED, m_memory, 0);
-    if (pixels == MAP_FAILED)
+    if (pixels == MAP_FAILED) {
         CannotShare("mmap");
+        return std::nullopt;
+    }
     m_pixels = static_cast<unsigned char*>(pixels);
     m_used = grown;
     if (!m_pool)
@@ -126,21 +182,46 @@ std::size_t SubsurfaceDisplay::Grow(std::size_t size)
     return offset;
 }
 
-void SubsurfaceDisplay::Take(int index, QImage const& picture)
+bool SubsurfaceDisplay::MakeBuffer(Frame& frame)
+{
+    QImage const& picture = *frame.picture;
+    int const width = picture.width() * m_scale;
+    int const height = picture.height() * m_scale;
+    std::size_t const stride = static_cast<std::size_t>(width) * 4;
+    auto const offset = Grow(stride * static_cast<std::size_t>(height));
+    if (!offset)
+        return false;
+    WritePicture(picture, reinterpret_cast<std::uint32_t*>(m_pixels + *offset),
+        static_cast<std::size_t>(width), m_scale);
+    frame.buffer = wl_shm_pool_create_buffer(m_pool, static_cast<std::int32_t>(*offset), width,
+        height, static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+    return true;
+}
+
+bool SubsurfaceDisplay::Take(int index, QImage const& picture)
 {
     Frame& frame = At(index);
     frame.picture = &picture;
     if (frame.buffer)
-        return;
-    int const width = picture.width() * m_scale;
-    int const height = picture.height() * m_scale;
-    std::size_t const stride = static_cast<std::size_t>(width) * 4;
-    std::size_t const offset = Grow(stride * static_cast<std::size_t>(height));
-    WritePicture(picture, reinterpret_cast<std::uint32_t*>(m_pixels + offset),
-        static_cast<std::size_t>(width), m_scale);
-    frame.buffer = wl_shm_pool_create_buffer(m_pool, static_cast<std::int32_t>(offset), width,
-        height, static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+        return true;
+    bool const made = MakeBuffer(frame);
     m_client->Flush();
+    return made;
+}
+
+// Every frame again at the new scale; the one on screen goes again at once.
+bool SubsurfaceDisplay::Rescale(int scale)
+{
+    m_scale = scale;
+    ReleaseMemory();
+    for (Frame& frame : m_frames)
+        if (frame.picture && !MakeBuffer(frame))
+            return false;
+    wl_surface_set_buffer_scale(m_surface, BufferScaleOf(*m_area.window()));
+    if (m_committed && !m_wanted)
+        m_wanted = m_committed;
+    m_committed.reset();
+    return true;
 }
 
 // The pump that ended the pass before has just taken in the compositor's answers: this only
@@ -153,14 +234,26 @@ void SubsurfaceDisplay::Show(int index)
 
 void SubsurfaceDisplay::WaitUntilShown()
 {
-    if (!m_client->DispatchArrived())
-        qFatal("the connection to the Wayland compositor failed");
+    if (m_lost)
+        return;
+    if (int const scale = WindowScale(); scale != m_scale && !Rescale(scale)) {
+        m_lost = true;
+        return;
+    }
+    if (QPoint const placed = PlaceInWindow(); placed != m_placed) {
+        m_placed = placed;
+        wl_subsurface_set_position(m_subsurface, placed.x(), placed.y());
+        // Placed by the window's next commit, which its repaint for the move makes.
+        m_area.window()->update();
+    }
+    if (m_drawing && Clock::now() - m_drawing_since > longest_drawing)
+        wl_callback_destroy(std::exchange(m_drawing, nullptr));
     CommitWanted();
 }
 
 void SubsurfaceDisplay::CommitWanted()
 {
-    if (!m_drawing && m_wanted && m_wanted != m_committed)
+    if (!m_lost && !m_drawing && m_wanted && m_wanted != m_committed)
         Commit(*m_wanted);
 }
 
@@ -170,12 +263,14 @@ void SubsurfaceDisplay::Commit(int index)
     wl_surface_attach(m_surface, frame.buffer, 0, 0);
     // The whole surface changes: damage in the buffer's pixels where the compositor takes it,
     // else in the surface's.
+    QSize const size = frame.picture->size() * m_scale;
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(m_surface)) >= 4)
-        wl_surface_damage_buffer(
-            m_surface, 0, 0, frame.picture->width() * m_scale, frame.picture->height() * m_scale);
+        wl_surface_damage_buffer(m_surface, 0, 0, size.width(), size.height());
     else
-        wl_surface_damage(m_surface, 0, 0, frame.picture->width(), frame.picture->height());
+        wl_surface_damage(m_surface, 0, 0, std::numeric_limits<std::int32_t>::max(),
+            std::numeric_limits<std::int32_t>::max());
     m_drawing = wl_surface_frame(m_surface);
+    m_drawing_since = Clock::now();
     static wl_callback_listener const listener { &SubsurfaceDisplay::Drawn };
     wl_callback_add_listener(m_drawing, &listener, this);
     wl_surface_commit(m_surface);

@@ -3,6 +3,7 @@
 
 #include "frame_display.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,44 +25,61 @@ struct wl_surface;
 // The compositor says when it has drawn a frame; until then further frames are not sent, only
 // the newest is remembered and goes once it is ready. So the requests never pile up on a
 // compositor that falls behind, and a pass never waits for a window the compositor does not draw
-// (minimised, or on no output), which would never get its answer.
+// (minimised, or on no output), which would never get its answer. An answer that does not come
+// within a while (a compositor that dropped it while it remade the window's place on screen) is
+// given up, and the newest frame goes all the same.
 //
-// At a device scale of 2 each picture's pixels are 2 × 2 blocks of the buffer's.
+// At a device scale of 2 each picture's pixels are 2 × 2 blocks of the buffer's. When the window's
+// scale changes (the output's scale changed, or the window went to another output), the buffers
+// are made again at the new scale.
 class SubsurfaceDisplay final : public FrameDisplay {
 public:
-    // Nothing where the window is not on Wayland, or the compositor lacks what this needs.
-    static std::unique_ptr<SubsurfaceDisplay> For(QWidget& area, QPoint at);
+    // Nothing where the window is not on Wayland, or the compositor lacks what this needs:
+    // subsurfaces, and memory shared with it.
+    static std::unique_ptr<SubsurfaceDisplay> For(
+        QWidget& area, QPoint at, std::shared_ptr<WaylandClient> client);
     ~SubsurfaceDisplay() override;
     SubsurfaceDisplay(SubsurfaceDisplay const&) = delete;
     SubsurfaceDisplay& operator=(SubsurfaceDisplay const&) = delete;
 
-    // Memory the compositor cannot share ends the program with a message: the window would show
-    // no frames.
-    void Take(int index, QImage const& picture) override;
+    // False, once said on stderr, where memory cannot be shared with the compositor.
+    bool Take(int index, QImage const& picture) override;
     void Show(int index) override;
-    // Sends the newest frame wanted if the compositor has drawn the one before it. Never waits.
+    // Sends the newest frame wanted if the compositor has drawn the one before it, following the
+    // window's place and scale. Never waits.
     void WaitUntilShown() override;
     // Under our surface: the picture itself, seen only until the compositor shows our surface.
     void Paint(QPainter& painter, int index) override;
+    bool Lost() const override { return m_lost; }
 
 private:
-    SubsurfaceDisplay(std::unique_ptr<WaylandClient> client, QPoint at, int scale);
-    bool Attach(wl_surface* parent, QPoint at);
+    using Clock = std::chrono::steady_clock;
+
+    SubsurfaceDisplay(std::shared_ptr<WaylandClient> client, QWidget& area, QPoint at);
+    bool Attach(wl_surface* parent);
+    int WindowScale() const;
+    QPoint PlaceInWindow() const;
 
     struct Frame {
         QImage const* picture = nullptr;
         wl_buffer* buffer = nullptr;
     };
     Frame& At(int index);
-    // Makes room for `size` more bytes of shared memory; returns where they begin.
-    std::size_t Grow(std::size_t size);
+    bool MakeBuffer(Frame& frame);
+    // Makes room for `size` more bytes of shared memory; returns where they begin, or nothing
+    // where the memory cannot be had.
+    std::optional<std::size_t> Grow(std::size_t size);
+    void ReleaseMemory();
+    bool Rescale(int scale);
     void CommitWanted();
     void Commit(int index);
     static void Drawn(void* data, wl_callback* callback, std::uint32_t time);
 
-    std::unique_ptr<WaylandClient> m_client;
+    std::shared_ptr<WaylandClient> m_client;
+    QWidget& m_area;
     QPoint m_at;
-    int m_scale;
+    int m_scale = 1;
+    QPoint m_placed;
     wl_surface* m_surface = nullptr;
     wl_subsurface* m_subsurface = nullptr;
 
@@ -72,8 +90,11 @@ private:
     wl_shm_pool* m_pool = nullptr;
     std::vector<Frame> m_frames;
 
-    // The compositor's answer to the last commit, until it comes.
+    // The compositor's answer to the last commit, until it comes, and when it was asked for.
     wl_callback* m_drawing = nullptr;
+    Clock::time_point m_drawing_since;
     std::optional<int> m_wanted;
     std::optional<int> m_committed;
+    // The memory for a new scale could not be had: the window paints the frames instead.
+    bool m_lost = false;
 };

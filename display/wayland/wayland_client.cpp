@@ -14,7 +14,7 @@ namespace {
 
 void* NativeResource(char const* name, QWindow* window = nullptr)
 {
-    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+    if (!IsWaylandPlatform())
         return nullptr;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     if (!native)
@@ -32,6 +32,11 @@ Object* Bind(wl_registry* registry, unsigned name, wl_interface const& interface
 }
 
 } // namespace
+
+bool IsWaylandPlatform()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 std::unique_ptr<WaylandClient> WaylandClient::Connect()
 {
@@ -56,8 +61,6 @@ std::unique_ptr<WaylandClient> WaylandClient::Connect()
     wl_registry_add_listener(client->m_registry, &listener, client.get());
     if (wl_display_roundtrip_queue(display, queue) < 0)
         return nullptr;
-    if (!client->m_compositor || !client->m_subcompositor || !client->m_shm)
-        return nullptr;
     return client;
 }
 
@@ -71,6 +74,10 @@ WaylandClient::~WaylandClient()
 {
     if (m_decoration_manager)
         zxdg_decoration_manager_v1_destroy(m_decoration_manager);
+    if (m_seat && wl_seat_get_version(m_seat) >= WL_SEAT_RELEASE_SINCE_VERSION)
+        wl_seat_release(m_seat);
+    else if (m_seat)
+        wl_seat_destroy(m_seat);
     if (m_shm)
         wl_shm_destroy(m_shm);
     if (m_subcompositor)
@@ -95,6 +102,8 @@ void WaylandClient::Announce(
             = Bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
     else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !client.m_shm)
         client.m_shm = Bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !client.m_seat)
+        client.m_seat = Bind<wl_seat>(registry, name, wl_seat_interface, version, 5);
     else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0
         && !client.m_decoration_manager)
         client.m_decoration_manager = Bind<zxdg_decoration_manager_v1>(

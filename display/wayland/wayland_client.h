@@ -8,20 +8,26 @@ struct wl_compositor;
 struct wl_display;
 struct wl_event_queue;
 struct wl_registry;
+struct wl_seat;
 struct wl_shm;
 struct wl_subcompositor;
 struct wl_surface;
 struct xdg_toplevel;
 struct zxdg_decoration_manager_v1;
 
+// Whether Qt runs as a Wayland client, under any of its Wayland platform plugins (wayland,
+// wayland-egl, ...). Asked the same way everywhere the program must know.
+bool IsWaylandPlatform();
+
 // Our own use of the Wayland connection Qt's window talks over, where Qt runs on Wayland. Every
-// object made through it belongs to an event queue of our own: Qt reads the connection, but its
-// event handling never runs our callbacks, and ours run only when we dispatch them, without
-// waiting, from the frame loop.
+// object made through it belongs to one event queue of our own: Qt reads the connection, but its
+// event handling never runs our callbacks, and ours run only when the window dispatches them,
+// without waiting, between frames and during a frame's delay. The window and the way of showing
+// its frames share the one connection.
 class WaylandClient {
 public:
-    // Nothing where Qt does not run as a Wayland client, or the compositor lacks what is needed
-    // to show frames: a compositor, subsurfaces and shared memory.
+    // Nothing where Qt does not run as a Wayland client. What the compositor offers may still be
+    // less than everything: each global is null where it is missing.
     static std::unique_ptr<WaylandClient> Connect();
     ~WaylandClient();
     WaylandClient(WaylandClient const&) = delete;
@@ -31,6 +37,7 @@ public:
     wl_compositor* compositor() const { return m_compositor; }
     wl_subcompositor* subcompositor() const { return m_subcompositor; }
     wl_shm* shm() const { return m_shm; }
+    wl_seat* seat() const { return m_seat; }
     // Where the compositor lets a window say who draws its title bar; none where it does not.
     zxdg_decoration_manager_v1* decoration_manager() const { return m_decoration_manager; }
 
@@ -52,6 +59,7 @@ private:
     wl_compositor* m_compositor = nullptr;
     wl_subcompositor* m_subcompositor = nullptr;
     wl_shm* m_shm = nullptr;
+    wl_seat* m_seat = nullptr;
     zxdg_decoration_manager_v1* m_decoration_manager = nullptr;
 };
 

@@ -112,17 +112,18 @@ ServerDisplay::Frame& ServerDisplay::At(int index)
 
 // The first picture is shown as soon as it is taken, and Qt paints it sooner than the server
 // could take it: it goes to the server along with the second.
-void ServerDisplay::Take(int index, QImage const& picture)
+bool ServerDisplay::Take(int index, QImage const& picture)
 {
     bool const first = m_frames.empty();
     At(index).picture = &picture;
     if (first) {
         m_painted_first = index;
-        return;
+        return true;
     }
     if (m_painted_first)
         Upload(*std::exchange(m_painted_first, std::nullopt));
     Upload(index);
+    return true;
 }
 
 void ServerDisplay::Upload(int index)

@@ -30,7 +30,7 @@ public:
 
     // A picture the server cannot take ends the program with a message, at the latest when the
     // next one is shown: a window without its frames would only hide the fault.
-    void Take(int index, QImage const& picture) override;
+    bool Take(int index, QImage const& picture) override;
     // Sends the copy without waiting for the server to do it: the frame delay that follows gives
     // the server its time, so a slow or sleepy server does not lengthen the frame period.
     void Show(int index) override;

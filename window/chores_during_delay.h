@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "step_counter.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+// Spends a frame's delay as the animation's own counter does, and serves the window's chores
+// every few milliseconds of it: a window on Wayland must answer its compositor (a new size, a
+// move of its title bar, a close) within moments, not once a second at the slowest pace. The
+// delay still ends when the counter's steps say: the chores take their time out of it, not on
+// top of it, and none starts close to its end.
+class ChoresDuringDelay final : public anim::StepCounter {
+public:
+    static constexpr std::chrono::microseconds interval { 4000 };
+    // No chore starts this close to the delay's end, so that the delay ends on time.
+    static constexpr std::chrono::microseconds margin { 1000 };
+
+    explicit ChoresDuringDelay(anim::StepCounter& counter);
+
+    // From now on, `chores` runs every interval of each delay; none runs where it is empty.
+    void Serve(std::function<void()> chores) { m_chores = std::move(chores); }
+    bool Serving() const { return static_cast<bool>(m_chores); }
+
+    void Count(std::uint64_t steps) override;
+
+private:
+    anim::StepCounter& m_counter;
+    std::function<void()> m_chores;
+};
