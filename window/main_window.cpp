@@ -110,6 +110,7 @@ void MainWindow::ConnectToCompositor()
     m_wayland = WaylandClient::Connect();
     if (!m_wayland)
         return;
+    windowHandle()->installEventFilter(this);
     m_picture_area->UseWayland(m_wayland);
     m_decorated = DecoratedToplevel::For(*windowHandle(), m_wayland, OneSize(),
         [this](DecoratedToplevel::BarBy bar) { UseBarOf(bar == DecoratedToplevel::BarBy::compositor); });
@@ -169,6 +170,8 @@ void MainWindow::KeepTheOneSize()
 
 void MainWindow::changeEvent(QEvent* event)
 {
+    if (event->type() == QEvent::WindowStateChange && m_wayland)
+        FollowConfiguredState(windowState());
     // Only the platform's report that the window is normal again counts: a request to be normal
     // comes before the compositor has made it so.
     if (event->type() == QEvent::WindowStateChange && !m_title_bar
@@ -229,8 +232,38 @@ void MainWindow::WaitForFirstActivation()
     CentreInItsFrame();
 }
 
+// Weston un-maximises a window that is also full screen by configuring it full screen at 0 × 0,
+// a size that no window can meet: it ends the connection of a window that commits any size
+// then. Such a configure is the one that takes maximised away and leaves full screen; Qt acks it
+// and keeps its size. The window then commits nothing of its own surface until the compositor
+// configures it again (the frames go on, on their own surface), which the protocol allows.
+void MainWindow::FollowConfiguredState(Qt::WindowStates now)
+{
+    Qt::WindowStates const both = Qt::WindowMaximized | Qt::WindowFullScreen;
+    bool const unmeetable = (m_configured_states & both) == both
+        && (now & both) == Qt::WindowFullScreen;
+    m_configured_states = now;
+    if (unmeetable == m_holding_commits)
+        return;
+    m_holding_commits = unmeetable;
+    if (!m_holding_commits)
+        update();
+}
+
+// While commits are held back, the repaints that would commit the window's surface wait: the
+// window system's exposes and the updates Qt requests.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_holding_commits && watched == windowHandle()
+        && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
 bool MainWindow::event(QEvent* event)
 {
+    if (m_holding_commits && event->type() == QEvent::UpdateRequest)
+        return true;
     if (event->type() == QEvent::WindowActivate)
         m_activated = true;
     return QWidget::event(event);

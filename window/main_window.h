@@ -59,6 +59,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -79,6 +80,8 @@ private:
     void UseBarOf(bool compositor);
     // Where the title bar and the picture go in the window's present state and size.
     void LayOut();
+    // Whether the window's surface may be committed after the compositor's last configure.
+    void FollowConfiguredState(Qt::WindowStates now);
     void PlaceInCentre();
     void CentreInItsFrame();
 
@@ -90,6 +93,10 @@ private:
     std::shared_ptr<WaylandClient> m_wayland;
     // What the compositor is told of the window's size and title bar, for as long as it is open.
     std::unique_ptr<DecoratedToplevel> m_decorated;
+    // The states the compositor configured last, and whether the window holds back its own
+    // surface's commits (its repaints) until the next configure.
+    Qt::WindowStates m_configured_states;
+    bool m_holding_commits = false;
     std::array<ImageHolder*, anim::Morvane_Zaveth::frame_count> m_images {};
     bool m_activated = false;
     // The screen area the window is centred on, and the window manager's frame as far as known.

@@ -58,6 +58,8 @@ public:
         return m_compositor == Compositor::mutter || m_compositor == Compositor::kwin;
     }
     void Minimise();
+    // Runs one of sway's own commands, as swaymsg does.
+    void Swaymsg(std::string const& command);
     // Whether the compositor has a close of its own (weston has none), and using it.
     bool CanClose() const { return m_compositor != Compositor::weston; }
     void Close();
@@ -93,7 +95,6 @@ private:
     // A command the compositor's user runs.
     std::vector<std::string> AsUser(std::vector<std::string> argv) const;
     std::map<std::string, std::string> Bus() const;
-    void Swaymsg(std::string const& command);
     void KWinShortcut(std::string const& name);
 
     Compositor m_compositor;

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <random>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -450,6 +452,122 @@ TEST_P(OnCompositor, CompositorsCloseEndsIt)
 
 INSTANTIATE_TEST_SUITE_P(Wayland, OnCompositor,
     testing::ValuesIn(std::vector<xtest::Compositor>(ZAVETH_COMPOSITORS)), CompositorName);
+
+// The compositor's own requests in quick succession, at the start pace, where a frame's delay
+// lasts a second: each must be answered at once, or the compositor decides the next on a state
+// the window has not yet committed, and may then configure one that no window can meet.
+class CompositorRequests : public OnCompositor {
+protected:
+    // The pace a sequence runs at: the start's 10^6 steps, or about 10^4 with the pointer at the
+    // picture's bottom right.
+    enum class Pace { start, fast };
+
+    void StartAt(Pace pace)
+    {
+        Start();
+        if (pace == Pace::fast)
+            compositor.PointerTo(*area + QPoint(945, 298));
+    }
+
+    // After whatever the compositor did: running, its frames changing on screen, and Esc answered
+    // at the end of the delay with success.
+    void ExpectItSurvived(std::string const& what)
+    {
+        ASSERT_TRUE(program->Running()) << what << "\n" << program->Stderr();
+        ExpectNoProtocolError();
+        auto const found = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!compositor.FindPictureArea() && std::chrono::steady_clock::now() < found)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ExpectAnimating(what.c_str());
+        compositor.x.Xdotool({ "key", "Escape" });
+        auto const status = program->WaitExit(std::chrono::seconds(15));
+        ASSERT_TRUE(status) << "Esc unanswered " << what;
+        EXPECT_EQ(*status, 0) << what << "\n" << program->Stderr();
+    }
+};
+
+// Weston's own bindings decide on the state the window last committed: maximise, full screen
+// twice and maximise again, quicker than one frame's delay, left the window committing a size
+// weston had not configured, which ended the program.
+TEST_P(CompositorRequests, MaximiseFullScreenTwiceAndMaximiseWithinADelay)
+{
+    Start();
+    compositor.ToggleMaximised();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    compositor.ToggleFullScreen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    compositor.ToggleFullScreen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    compositor.ToggleMaximised();
+    ExpectItSurvived("after maximise, full screen, full screen, maximise");
+}
+
+// Un-maximising a window that is also full screen: weston then configures it full screen at
+// 0 × 0, a size no window can take.
+TEST_P(CompositorRequests, UnmaximisedWhileFullScreen)
+{
+    Start();
+    compositor.ToggleMaximised();
+    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not maximised";
+    compositor.ToggleFullScreen();
+    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not full screen";
+    compositor.ToggleMaximised();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    compositor.ToggleFullScreen();
+    ExpectItSurvived("after un-maximising while full screen");
+}
+
+// Seeded random sequences of the compositor's requests at random gaps, each in a new program.
+// ZAVETH_SOAK_SEQUENCES sets how many (a few by default), ZAVETH_SOAK_SEED the first seed.
+TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
+{
+    auto const from_environment = [](char const* name, unsigned fallback) {
+        char const* value = std::getenv(name);
+        return value ? static_cast<unsigned>(std::stoul(value)) : fallback;
+    };
+    unsigned const sequences = from_environment("ZAVETH_SOAK_SEQUENCES", 2);
+    unsigned const first_seed = from_environment("ZAVETH_SOAK_SEED", std::random_device {}());
+    std::vector<std::string> const requests = compositor.compositor() == xtest::Compositor::sway
+        ? std::vector<std::string> { "fullscreen toggle", "floating toggle", "output * scale 2",
+              "output * scale 1.5", "output * scale 1", "workspace 2", "workspace 1" }
+        : std::vector<std::string> { "maximise", "full screen" };
+    for (unsigned seed = first_seed; seed < first_seed + sequences; ++seed) {
+        std::mt19937 random(seed);
+        Pace const pace = seed % 2 ? Pace::fast : Pace::start;
+        std::string played = "seed " + std::to_string(seed)
+            + (pace == Pace::fast ? ", k about 10^4:" : ", k = 10^6:");
+        std::cout << "  " << played << std::flush;
+        StartAt(pace);
+        int const length = std::uniform_int_distribution(3, 8)(random);
+        for (int i = 0; i < length; ++i) {
+            std::string const& request = requests[std::uniform_int_distribution<std::size_t>(
+                0, requests.size() - 1)(random)];
+            if (request == "maximise")
+                compositor.ToggleMaximised();
+            else if (request == "full screen")
+                compositor.ToggleFullScreen();
+            else
+                compositor.Swaymsg(request);
+            int const gap = std::uniform_int_distribution(0, 2000)(random);
+            played += " " + request + ", " + std::to_string(gap) + " ms;";
+            std::cout << " " << request << ", " << gap << " ms;" << std::flush;
+            std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+        }
+        std::cout << "\n";
+        if (compositor.compositor() == xtest::Compositor::sway)
+            for (char const* back : { "workspace 1", "output * scale 1",
+                     "[app_id=org.zavethengine.zaveth_engine] fullscreen disable",
+                     "[app_id=org.zavethengine.zaveth_engine] floating enable" })
+                compositor.Swaymsg(back);
+        ExpectItSurvived(played);
+        if (HasFatalFailure() || HasNonfatalFailure())
+            return;
+        RestPointer();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, CompositorRequests,
+    testing::Values(xtest::Compositor::weston, xtest::Compositor::sway), CompositorName);
 
 // A compositor that stops reading for seconds while the engine runs at its fastest: the program
 // sends no frame until the compositor has drawn the one before, so nothing piles up in the
