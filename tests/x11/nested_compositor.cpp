@@ -45,6 +45,8 @@ namespace {
     // The output's size on the X screen: at scale 2 room for the window's doubled size.
     QSize OutputOf(Compositor compositor, int scale)
     {
+        if (scale > 2)
+            return QSize(3000, 1100);
         if (scale > 1)
             return QSize(2000, 1000);
         return compositor == Compositor::weston ? QSize(1400, 900) : QSize(1500, 800);
@@ -231,6 +233,13 @@ std::map<std::string, std::string> NestedCompositor::Bus() const
     std::string address;
     std::getline(file, address);
     return { { "DBUS_SESSION_BUS_ADDRESS", address } };
+}
+
+void NestedCompositor::SetScale(int scale)
+{
+    Swaymsg("output * scale " + std::to_string(scale));
+    m_scale = scale;
+    m_expected.clear();
 }
 
 void NestedCompositor::Swaymsg(std::string const& command)

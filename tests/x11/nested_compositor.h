@@ -58,6 +58,8 @@ public:
         return m_compositor == Compositor::mutter || m_compositor == Compositor::kwin;
     }
     void Minimise();
+    // sway's output scale, changed while it runs; what the output must show follows it.
+    void SetScale(int scale);
     // Runs one of sway's own commands, as swaymsg does.
     void Swaymsg(std::string const& command);
     // Whether the compositor has a close of its own (weston has none), and using it.

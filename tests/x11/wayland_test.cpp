@@ -469,9 +469,8 @@ protected:
             compositor.PointerTo(*area + QPoint(945, 298));
     }
 
-    // After whatever the compositor did: running, its frames changing on screen, and Esc answered
-    // at the end of the delay with success.
-    void ExpectItSurvived(std::string const& what)
+    // After whatever the compositor did: running, with its frames changing on screen.
+    void ExpectRunning(std::string const& what)
     {
         ASSERT_TRUE(program->Running()) << what << "\n" << program->Stderr();
         ExpectNoProtocolError();
@@ -479,6 +478,14 @@ protected:
         while (!compositor.FindPictureArea() && std::chrono::steady_clock::now() < found)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ExpectAnimating(what.c_str());
+    }
+
+    // Running, and Esc answered at the end of the delay with success.
+    void ExpectItSurvived(std::string const& what)
+    {
+        ExpectRunning(what);
+        if (HasFatalFailure())
+            return;
         compositor.x.Xdotool({ "key", "Escape" });
         auto const status = program->WaitExit(std::chrono::seconds(15));
         ASSERT_TRUE(status) << "Esc unanswered " << what;
@@ -512,9 +519,9 @@ TEST_P(CompositorRequests, UnmaximisedWhileFullScreen)
     compositor.ToggleFullScreen();
     ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not full screen";
     compositor.ToggleMaximised();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ExpectRunning("un-maximised while full screen");
     compositor.ToggleFullScreen();
-    ExpectItSurvived("after un-maximising while full screen");
+    ExpectItSurvived("once back from full screen");
 }
 
 // Seeded random sequences of the compositor's requests at random gaps, each in a new program.
@@ -644,3 +651,117 @@ INSTANTIATE_TEST_SUITE_P(Wayland, AtScaleTwo,
     testing::ValuesIn(std::vector<xtest::Compositor>(ZAVETH_COMPOSITORS)), CompositorName);
 
 } // namespace
+
+// sway's output scale changed while the engine runs: the frames are made again at each new whole
+// factor, each pixel a whole block of the output's, and go on changing.
+TEST(WaylandLiveScale, SwaysOutputScaleChangesWhileItRuns)
+{
+    xtest::NestedCompositor compositor(xtest::Compositor::sway, 3);
+    compositor.PointerTo({ compositor.output().width() - 5, 5 });
+    Process program(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
+        { "DISPLAY" });
+    for (int const scale : { 3, 2, 1, 3 }) {
+        if (scale != compositor.scale())
+            compositor.SetScale(scale);
+        std::optional<QPoint> area;
+        int first = -1;
+        auto const shown = [&] {
+            if (!area || first < 0)
+                area = compositor.FindPictureArea();
+            return area ? compositor.ShownSlot(*area) : -1;
+        };
+        first = xtest::WaitForSlotOn(shown, [](int) { return true; }, std::chrono::seconds(30));
+        ASSERT_GE(first, 0) << "no whole frame at scale " << scale << "\n" << program.Stderr();
+        EXPECT_GE(xtest::WaitForSlotOn(
+                      shown, [&](int slot) { return slot != first; }, std::chrono::seconds(10)),
+            0) << "the frames stand at scale "
+               << scale;
+        ASSERT_TRUE(program.Running()) << program.Stderr();
+    }
+    compositor.x.Xdotool({ "key", "Escape" });
+    EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0) << program.Stderr();
+}
+
+// How the frames reach weston's output: counted in the program's own side of the protocol, the
+// requests it sends on the surface it made for them.
+struct FramesSurface {
+    std::string id;
+    int attaches = 0;
+};
+
+FramesSurface FramesSurfaceIn(std::string const& protocol)
+{
+    // "wl_subcompositor@N.get_subsurface(new id wl_subsurface@M, wl_surface@S, wl_surface@P)"
+    FramesSurface surface;
+    auto const made = protocol.find(".get_subsurface(new id wl_subsurface@");
+    if (made == std::string::npos)
+        return surface;
+    auto const start = protocol.find("wl_surface@", made);
+    surface.id = protocol.substr(start, protocol.find(',', start) - start);
+    for (auto at = protocol.find(surface.id + ".attach(wl_buffer@"); at != std::string::npos;
+         at = protocol.find(surface.id + ".attach(wl_buffer@", at + 1))
+        ++surface.attaches;
+    return surface;
+}
+
+// The program in weston, written its side of the protocol, until it has shown a few frames.
+class FramesInWeston : public testing::Test {
+protected:
+    void Run(std::map<std::string, std::string> extra = {})
+    {
+        compositor.PointerTo({ compositor.output().width() - 5, 5 });
+        auto environment = compositor.ClientEnvironment();
+        environment["WAYLAND_DEBUG"] = "client";
+        environment.insert(extra.begin(), extra.end());
+        program.emplace(
+            compositor.ClientCommand(ZAVETH_ENGINE), environment, std::vector<std::string> { "DISPLAY" });
+        auto const area = compositor.WaitForPictureArea(*program);
+        ASSERT_TRUE(area) << "no window\n" << program->Stderr();
+        int slot = xtest::WaitForSlotOn(
+            [&] { return compositor.ShownSlot(*area); }, [](int) { return true; },
+            std::chrono::seconds(20));
+        for (int change = 0; change < 3; ++change) {
+            slot = xtest::WaitForSlotOn([&] { return compositor.ShownSlot(*area); },
+                [&](int now) { return now != slot; }, std::chrono::seconds(10));
+            ASSERT_GE(slot, 0) << "the frames stand\n" << program->Stderr().substr(0, 4000);
+        }
+        compositor.x.Xdotool({ "key", "Escape" });
+        auto const status = program->WaitExit(std::chrono::seconds(10));
+        ASSERT_TRUE(status) << "Esc unanswered";
+        EXPECT_EQ(*status, 0);
+    }
+
+    xtest::NestedCompositor compositor { xtest::Compositor::weston };
+    std::optional<Process> program;
+};
+
+// Shown on the surface made for them: the frames seen changing are attached there, one by one.
+TEST_F(FramesInWeston, GoOnTheirOwnSurface)
+{
+    Run();
+    FramesSurface const surface = FramesSurfaceIn(program->Stderr());
+    ASSERT_FALSE(surface.id.empty()) << "no surface of the frames' own";
+    EXPECT_GE(surface.attaches, 4) << "frames seen changing, but not attached to " << surface.id;
+}
+
+// Shared memory that cannot be had, at each step of having it: the program says so once, and Qt
+// paints the frames instead, which go on changing.
+class SharedMemoryFailing : public FramesInWeston,
+                            public testing::WithParamInterface<std::string> { };
+
+TEST_P(SharedMemoryFailing, FallsBackToPainting)
+{
+    Run({ { "LD_PRELOAD", ZAVETH_FAILING_SHARED_MEMORY }, { "ZAVETH_FAIL", GetParam() },
+        // The sanitizer's runtime need not come first: the shim only passes calls on.
+        { "ASAN_OPTIONS", "verify_asan_link_order=0" } });
+    std::string const said = "cannot share the frames with the Wayland compositor (" + GetParam();
+    std::string const err = program->Stderr();
+    auto const first = err.find(said);
+    ASSERT_NE(first, std::string::npos) << "not said";
+    EXPECT_EQ(err.find(said, first + 1), std::string::npos) << "said more than once";
+    EXPECT_EQ(FramesSurfaceIn(err).attaches, 0) << "the frames' own surface was used all the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, SharedMemoryFailing,
+    testing::Values("memfd_create", "ftruncate", "mmap"),
+    [](testing::TestParamInfo<std::string> const& info) { return info.param; });
