@@ -170,8 +170,10 @@ void MainWindow::KeepTheOneSize()
 
 void MainWindow::changeEvent(QEvent* event)
 {
+    // The window's own states, as the compositor configured them: the widget's keep a maximised
+    // state under full screen only when it came first.
     if (event->type() == QEvent::WindowStateChange && m_wayland)
-        FollowConfiguredState(windowState());
+        FollowConfiguredState(windowHandle()->windowStates());
     // Only the platform's report that the window is normal again counts: a request to be normal
     // comes before the compositor has made it so.
     if (event->type() == QEvent::WindowStateChange && !m_title_bar
