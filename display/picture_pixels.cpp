@@ -78,6 +78,41 @@ void WritePicture(QImage const& picture, std::uint32_t* out, std::size_t stride,
     PixelSource(picture).Write(picture.rect(), out, stride, scale);
 }
 
+QRect WritePictureChanges(QImage const& before, QImage const& after, std::uint32_t* out,
+    std::size_t stride, int scale)
+{
+    if (before.size() != after.size() || before.format() != QImage::Format_Indexed8
+        || after.format() != QImage::Format_Indexed8 || before.colorTable() != after.colorTable()) {
+        WritePicture(after, out, stride, scale);
+        return after.rect();
+    }
+    PixelSource const source(after);
+    auto const blocks = static_cast<std::size_t>(scale);
+    auto const width = static_cast<std::size_t>(after.width());
+    QRect changed;
+    for (int y = 0; y < after.height(); ++y) {
+        uchar const* was = before.constScanLine(y);
+        uchar const* now = after.constScanLine(y);
+        if (std::memcmp(was, now, width) == 0)
+            continue;
+        std::uint32_t* const row = out + static_cast<std::size_t>(y) * blocks * stride;
+        for (std::size_t x = 0; x < width;) {
+            if (was[x] == now[x]) {
+                ++x;
+                continue;
+            }
+            std::size_t end = x + 1;
+            while (end < width && was[end] != now[end])
+                ++end;
+            QRect const run(static_cast<int>(x), y, static_cast<int>(end - x), 1);
+            source.Write(run, row + x * blocks, stride, scale);
+            changed |= run;
+            x = end;
+        }
+    }
+    return changed;
+}
+
 void PaintPicture(QPainter& painter, QPoint at, QImage const& picture)
 {
     QPaintEngine* engine = painter.paintEngine();

@@ -17,6 +17,12 @@ class QPainter;
 // nothing is converted in between. Indices past the table show black, as Qt draws them.
 void WritePicture(QImage const& picture, std::uint32_t* out, std::size_t stride, int scale = 1);
 
+// Where `out` holds `before` as WritePicture wrote it, writes only the pixels in which `after`
+// differs from it, and returns the smallest rectangle of the picture that holds them (empty
+// where none differ). Pictures of another size or kind are written whole.
+QRect WritePictureChanges(QImage const& before, QImage const& after, std::uint32_t* out,
+    std::size_t stride, int scale = 1);
+
 // Paints `picture` at `at` as QPainter::drawImage would. Where the painter draws into Qt's own
 // 32-bit raster image at one device pixel per pixel, as a widget's backing store mostly is, the
 // pixels are written there directly, opaque, within the painter's clip: drawImage would first

@@ -170,10 +170,6 @@ void MainWindow::KeepTheOneSize()
 
 void MainWindow::changeEvent(QEvent* event)
 {
-    // The window's own states, as the compositor configured them: the widget's keep a maximised
-    // state under full screen only when it came first.
-    if (event->type() == QEvent::WindowStateChange && m_wayland)
-        FollowConfiguredState(windowHandle()->windowStates());
     // Only the platform's report that the window is normal again counts: a request to be normal
     // comes before the compositor has made it so.
     if (event->type() == QEvent::WindowStateChange && !m_title_bar
@@ -256,6 +252,11 @@ void MainWindow::FollowConfiguredState(Qt::WindowStates now)
 // window system's exposes and the updates Qt requests.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window's own states, as the compositor configured them: the widget hears of a change
+    // only where its own state changes, which full screen over maximised, or maximised under
+    // full screen, does not.
+    if (watched == windowHandle() && event->type() == QEvent::WindowStateChange)
+        FollowConfiguredState(windowHandle()->windowStates());
     if (m_holding_commits && watched == windowHandle()
         && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest))
         return true;

@@ -127,9 +127,11 @@ SubsurfaceDisplay::~SubsurfaceDisplay()
 
 void SubsurfaceDisplay::ReleaseMemory()
 {
-    for (Frame& frame : m_frames)
-        if (frame.buffer)
-            wl_buffer_destroy(std::exchange(frame.buffer, nullptr));
+    for (Buffer& buffer : m_buffers) {
+        if (buffer.buffer)
+            wl_buffer_destroy(buffer.buffer);
+        buffer = {};
+    }
     if (m_pool)
         wl_shm_pool_destroy(std::exchange(m_pool, nullptr));
     if (m_pixels)
@@ -139,84 +141,81 @@ void SubsurfaceDisplay::ReleaseMemory()
     m_used = 0;
 }
 
-SubsurfaceDisplay::Frame& SubsurfaceDisplay::At(int index)
+QImage const* SubsurfaceDisplay::PictureOf(int index) const
 {
-    if (static_cast<std::size_t>(index) >= m_frames.size())
-        m_frames.resize(static_cast<std::size_t>(index) + 1);
-    return m_frames[static_cast<std::size_t>(index)];
+    auto const at = static_cast<std::size_t>(index);
+    return at < m_pictures.size() ? m_pictures[at] : nullptr;
 }
 
-// The file grows by each picture as it is taken; the compositor's view of it grows with it.
-std::optional<std::size_t> SubsurfaceDisplay::Grow(std::size_t size)
+bool SubsurfaceDisplay::Allocate(std::size_t size)
 {
-    if (m_memory < 0) {
-        m_memory = memfd_create("zaveth-engine frames", MFD_CLOEXEC);
-        if (m_memory < 0) {
-            CannotShare("memfd_create");
-            return std::nullopt;
-        }
-    }
-    std::size_t const offset = m_used;
-    std::size_t const grown = m_used + size;
-    if (grown > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         errno = EFBIG;
         CannotShare("the frames' size");
-        return std::nullopt;
+        return false;
     }
-    if (ftruncate(m_memory, static_cast<off_t>(grown)) != 0) {
+    m_memory = memfd_create("zaveth-engine frames", MFD_CLOEXEC);
+    if (m_memory < 0) {
+        CannotShare("memfd_create");
+        return false;
+    }
+    if (ftruncate(m_memory, static_cast<off_t>(size)) != 0) {
         CannotShare("ftruncate");
-        return std::nullopt;
+        return false;
     }
-    void* pixels = m_pixels ? mremap(m_pixels, m_used, grown, MREMAP_MAYMOVE)
-                            : mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_SHARED, m_memory, 0);
+    void* pixels = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, m_memory, 0);
     if (pixels == MAP_FAILED) {
         CannotShare("mmap");
-        return std::nullopt;
+        return false;
     }
     m_pixels = static_cast<unsigned char*>(pixels);
-    m_used = grown;
-    if (!m_pool)
-        m_pool = wl_shm_create_pool(m_client->shm(), m_memory, static_cast<std::int32_t>(grown));
-    else
-        wl_shm_pool_resize(m_pool, static_cast<std::int32_t>(grown));
-    return offset;
+    m_used = size;
+    m_pool = wl_shm_create_pool(m_client->shm(), m_memory, static_cast<std::int32_t>(size));
+    return true;
 }
 
-bool SubsurfaceDisplay::MakeBuffer(Frame& frame)
+bool SubsurfaceDisplay::MakeBuffers(QImage const& picture)
 {
-    QImage const& picture = *frame.picture;
-    int const width = picture.width() * m_scale;
-    int const height = picture.height() * m_scale;
-    std::size_t const stride = static_cast<std::size_t>(width) * 4;
-    auto const offset = Grow(stride * static_cast<std::size_t>(height));
-    if (!offset)
+    m_buffer_size = picture.size() * m_scale;
+    std::size_t const stride = static_cast<std::size_t>(m_buffer_size.width()) * 4;
+    std::size_t const size = stride * static_cast<std::size_t>(m_buffer_size.height());
+    if (!Allocate(size * buffer_count))
         return false;
-    WritePicture(picture, reinterpret_cast<std::uint32_t*>(m_pixels + *offset),
-        static_cast<std::size_t>(width), m_scale);
-    frame.buffer = wl_shm_pool_create_buffer(m_pool, static_cast<std::int32_t>(*offset), width,
-        height, static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+    static wl_buffer_listener const listener { &SubsurfaceDisplay::Released };
+    for (std::size_t i = 0; i < m_buffers.size(); ++i) {
+        Buffer& buffer = m_buffers[i];
+        buffer.offset = i * size;
+        buffer.buffer = wl_shm_pool_create_buffer(m_pool, static_cast<std::int32_t>(buffer.offset),
+            m_buffer_size.width(), m_buffer_size.height(), static_cast<std::int32_t>(stride),
+            WL_SHM_FORMAT_XRGB8888);
+        wl_buffer_add_listener(buffer.buffer, &listener, &buffer);
+    }
     return true;
 }
 
 bool SubsurfaceDisplay::Take(int index, QImage const& picture)
 {
-    Frame& frame = At(index);
-    frame.picture = &picture;
-    if (frame.buffer)
+    auto const at = static_cast<std::size_t>(index);
+    if (at >= m_pictures.size())
+        m_pictures.resize(at + 1, nullptr);
+    m_pictures[at] = &picture;
+    if (m_pool)
         return true;
-    bool const made = MakeBuffer(frame);
+    bool const made = MakeBuffers(picture);
     m_client->Flush();
     return made;
 }
 
-// Every frame again at the new scale; the one on screen goes again at once.
+// The buffers again at the new scale; the frame on screen goes again at once.
 bool SubsurfaceDisplay::Rescale(int scale)
 {
     m_scale = scale;
     ReleaseMemory();
-    for (Frame& frame : m_frames)
-        if (frame.picture && !MakeBuffer(frame))
-            return false;
+    QImage const* any = m_committed ? PictureOf(*m_committed) : nullptr;
+    for (std::size_t i = 0; !any && i < m_pictures.size(); ++i)
+        any = m_pictures[i];
+    if (any && !MakeBuffers(*any))
+        return false;
     wl_surface_set_buffer_scale(m_surface, BufferScaleOf(*m_area.window()));
     if (m_committed && !m_wanted)
         m_wanted = m_committed;
@@ -253,27 +252,56 @@ void SubsurfaceDisplay::WaitUntilShown()
 
 void SubsurfaceDisplay::CommitWanted()
 {
-    if (!m_lost && !m_drawing && m_wanted && m_wanted != m_committed)
-        Commit(*m_wanted);
+    if (m_lost || m_drawing || !m_wanted || m_wanted == m_committed || !PictureOf(*m_wanted))
+        return;
+    if (Buffer* buffer = FreeBuffer(*m_wanted))
+        Commit(*m_wanted, *buffer);
 }
 
-void SubsurfaceDisplay::Commit(int index)
+// A buffer the compositor has let go of: one that holds the frame already if there is one, else
+// any. None while the compositor still reads them all; the frame then goes at a later pump.
+SubsurfaceDisplay::Buffer* SubsurfaceDisplay::FreeBuffer(int index)
 {
-    Frame const& frame = At(index);
-    wl_surface_attach(m_surface, frame.buffer, 0, 0);
-    // The whole surface changes: damage in the buffer's pixels where the compositor takes it,
-    // else in the surface's.
-    QSize const size = frame.picture->size() * m_scale;
-    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(m_surface)) >= 4)
-        wl_surface_damage_buffer(m_surface, 0, 0, size.width(), size.height());
+    Buffer* free = nullptr;
+    for (Buffer& buffer : m_buffers) {
+        if (buffer.busy || !buffer.buffer)
+            continue;
+        if (buffer.holds == index)
+            return &buffer;
+        if (!free)
+            free = &buffer;
+    }
+    return free;
+}
+
+void SubsurfaceDisplay::Commit(int index, Buffer& buffer)
+{
+    QImage const& picture = *PictureOf(index);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(m_pixels + buffer.offset);
+    auto const stride = static_cast<std::size_t>(m_buffer_size.width());
+    QImage const* held = buffer.holds ? PictureOf(*buffer.holds) : nullptr;
+    QRect changed = picture.rect();
+    if (held)
+        changed = WritePictureChanges(*held, picture, pixels, stride, m_scale);
     else
+        WritePicture(picture, pixels, stride, m_scale);
+    buffer.holds = index;
+    wl_surface_attach(m_surface, buffer.buffer, 0, 0);
+    // Only what changed since the buffer was last shown, in the buffer's pixels where the
+    // compositor takes that; else the whole surface.
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(m_surface)) >= 4) {
+        QRect const damage(changed.topLeft() * m_scale, changed.size() * m_scale);
+        wl_surface_damage_buffer(m_surface, damage.x(), damage.y(), damage.width(), damage.height());
+    } else {
         wl_surface_damage(m_surface, 0, 0, std::numeric_limits<std::int32_t>::max(),
             std::numeric_limits<std::int32_t>::max());
+    }
     m_drawing = wl_surface_frame(m_surface);
     m_drawing_since = Clock::now();
     static wl_callback_listener const listener { &SubsurfaceDisplay::Drawn };
     wl_callback_add_listener(m_drawing, &listener, this);
     wl_surface_commit(m_surface);
+    buffer.busy = true;
     m_committed = index;
     m_client->Flush();
 }
@@ -285,8 +313,13 @@ void SubsurfaceDisplay::Drawn(void* data, wl_callback* callback, std::uint32_t)
     display.m_drawing = nullptr;
 }
 
+void SubsurfaceDisplay::Released(void* data, wl_buffer*)
+{
+    static_cast<Buffer*>(data)->busy = false;
+}
+
 void SubsurfaceDisplay::Paint(QPainter& painter, int index)
 {
-    if (QImage const* picture = At(index).picture)
+    if (QImage const* picture = PictureOf(index))
         PaintPicture(painter, m_at, *picture);
 }

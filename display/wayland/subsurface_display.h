@@ -3,6 +3,8 @@
 
 #include "frame_display.h"
 
+#include <QSize>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,17 +19,20 @@ struct wl_shm_pool;
 struct wl_subsurface;
 struct wl_surface;
 
-// Frames kept in memory shared with the Wayland compositor, one buffer each, shown on a surface
-// of our own that sits on the window's surface over the picture area (a subsurface, as video
-// players use). Showing one is attaching its buffer and committing: nothing is converted, copied
-// or sent per frame but a few requests.
+// Frames shown on a surface of our own that sits on the window's surface over the picture area
+// (a subsurface, as video players use), from a few buffers in memory shared with the Wayland
+// compositor. Each buffer remembers the frame it holds: showing another writes only the pixels
+// in which the two differ (the engine's fixed parts never change) and tells the compositor only
+// that part, so the memory stays that of three frames at any scale, and a pass sends a few
+// requests and a small write.
 //
 // The compositor says when it has drawn a frame; until then further frames are not sent, only
 // the newest is remembered and goes once it is ready. So the requests never pile up on a
 // compositor that falls behind, and a pass never waits for a window the compositor does not draw
 // (minimised, or on no output), which would never get its answer. An answer that does not come
 // within a while (a compositor that dropped it while it remade the window's place on screen) is
-// given up, and the newest frame goes all the same.
+// given up, and the newest frame goes all the same. A buffer is written only once the compositor
+// has let go of it.
 //
 // At a device scale of 2 each picture's pixels are 2 × 2 blocks of the buffer's. When the window's
 // scale changes (the output's scale changed, or the window went to another output), the buffers
@@ -60,20 +65,26 @@ private:
     int WindowScale() const;
     QPoint PlaceInWindow() const;
 
-    struct Frame {
-        QImage const* picture = nullptr;
+    // One of the few buffers the frames are shown from, and which frame it holds now.
+    struct Buffer {
         wl_buffer* buffer = nullptr;
+        std::size_t offset = 0;
+        std::optional<int> holds;
+        bool busy = false;
     };
-    Frame& At(int index);
-    bool MakeBuffer(Frame& frame);
-    // Makes room for `size` more bytes of shared memory; returns where they begin, or nothing
-    // where the memory cannot be had.
-    std::optional<std::size_t> Grow(std::size_t size);
+    static constexpr int buffer_count = 3;
+    QImage const* PictureOf(int index) const;
+    // The buffers at the present scale, for pictures the size of `picture`.
+    bool MakeBuffers(QImage const& picture);
+    // Makes room for `size` bytes of shared memory, or says why it cannot.
+    bool Allocate(std::size_t size);
     void ReleaseMemory();
     bool Rescale(int scale);
     void CommitWanted();
-    void Commit(int index);
+    Buffer* FreeBuffer(int index);
+    void Commit(int index, Buffer& buffer);
     static void Drawn(void* data, wl_callback* callback, std::uint32_t time);
+    static void Released(void* data, wl_buffer* buffer);
 
     std::shared_ptr<WaylandClient> m_client;
     QWidget& m_area;
@@ -83,12 +94,15 @@ private:
     wl_surface* m_surface = nullptr;
     wl_subsurface* m_subsurface = nullptr;
 
-    // One file of shared memory holds every frame's pixels, one after the other.
+    // One file of shared memory holds the buffers, one after the other.
     int m_memory = -1;
     std::size_t m_used = 0;
     unsigned char* m_pixels = nullptr;
     wl_shm_pool* m_pool = nullptr;
-    std::vector<Frame> m_frames;
+    std::array<Buffer, buffer_count> m_buffers;
+    QSize m_buffer_size;
+    // The pictures taken, by index: the buffers are written from them.
+    std::vector<QImage const*> m_pictures;
 
     // The compositor's answer to the last commit, until it comes, and when it was asked for.
     wl_callback* m_drawing = nullptr;
