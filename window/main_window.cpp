@@ -6,6 +6,7 @@
 #include "image_holder.h"
 #include "picture_area.h"
 #include "title_bar.h"
+#include "title_bar_colours.h"
 #include "wayland_client.h"
 #include "window_icon.h"
 #include "window_placement.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,6 +52,16 @@ MainWindow::MainWindow(
     if (title_bar == TitleBarBy::window) {
         m_title_bar = new TitleBar(title, this);
         m_picture_area->move(0, m_title_bar->height());
+        // Only the picture area's visible part shows, also where the window is larger than its
+        // one size (maximised, full screen): the rest of the window is black around it.
+        m_picture_area->setMask(QRegion(QRect(QPoint(), client_size)));
+        QPalette around = palette();
+        around.setColor(QPalette::Window, Qt::black);
+        setPalette(around);
+        setAutoFillBackground(true);
+        m_bar_colours = new DesktopTitleBarColours(DesktopTitleBarColours::CurrentDesktop(), this);
+        m_title_bar->SetColours(m_bar_colours->colours());
+        connect(m_bar_colours, &DesktopTitleBarColours::changed, m_title_bar, &TitleBar::SetColours);
         // The compositor learns the one size from the window itself once it is shown; Qt knows
         // no limits, so that it follows the compositor wherever it must (maximised, full
         // screen).
@@ -66,7 +78,7 @@ MainWindow::~MainWindow() = default;
 
 QSize MainWindow::OneSize() const
 {
-    return client_size + QSize(0, m_title_bar && !m_title_bar->isHidden() ? m_title_bar->height() : 0);
+    return client_size + QSize(0, m_title_bar && !m_bar_by_compositor ? m_title_bar->height() : 0);
 }
 
 void MainWindow::ShowCentred()
@@ -115,6 +127,10 @@ void MainWindow::ConnectToCompositor()
     m_decorated = DecoratedToplevel::For(*windowHandle(), m_wayland, OneSize(),
         [this](DecoratedToplevel::BarBy bar) { UseBarOf(bar == DecoratedToplevel::BarBy::compositor); });
     m_delay.Serve([this] { ServeChores(); });
+    connect(m_title_bar, &TitleBar::windowMenuWanted, this, [this](QPoint at) {
+        if (m_decorated)
+            m_decorated->ShowWindowMenu(at);
+    });
 }
 
 // The window's own chores: the compositor's configures and close, a drag of the title bar, a
@@ -138,7 +154,7 @@ void MainWindow::UseBarOf(bool compositor)
 {
     if (!m_title_bar)
         return;
-    m_title_bar->setHidden(compositor);
+    m_bar_by_compositor = compositor;
     if (m_decorated)
         m_decorated->SetOneSize(OneSize());
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
@@ -184,13 +200,20 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-// Maximised, the title bar spans the window; the picture stays at its top left.
+// At its one size the bar is on top and the picture below it. Maximised, the bar spans the
+// window and the picture sits centred below it; full screen, there is no bar and the picture sits
+// centred on black.
 void MainWindow::LayOut()
 {
     if (!m_title_bar)
         return;
+    bool const full_screen = windowHandle() && (windowHandle()->windowStates() & Qt::WindowFullScreen);
+    m_title_bar->setHidden(m_bar_by_compositor || full_screen);
     m_title_bar->resize(width(), m_title_bar->height());
-    m_picture_area->move(0, m_title_bar->isHidden() ? 0 : m_title_bar->height());
+    int const top = m_title_bar->isHidden() ? 0 : m_title_bar->height();
+    QSize const room = size() - QSize(0, top);
+    m_picture_area->move(std::max(0, (room.width() - client_size.width()) / 2),
+        top + std::max(0, (room.height() - client_size.height()) / 2));
 }
 
 void MainWindow::PlaceInCentre()
@@ -255,8 +278,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     // The window's own states, as the compositor configured them: the widget hears of a change
     // only where its own state changes, which full screen over maximised, or maximised under
     // full screen, does not.
-    if (watched == windowHandle() && event->type() == QEvent::WindowStateChange)
+    if (watched == windowHandle() && event->type() == QEvent::WindowStateChange) {
         FollowConfiguredState(windowHandle()->windowStates());
+        LayOut();
+    }
     if (m_holding_commits && watched == windowHandle()
         && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest))
         return true;

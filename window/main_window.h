@@ -13,6 +13,7 @@
 #include <memory>
 
 class DecoratedToplevel;
+class DesktopTitleBarColours;
 class ImageHolder;
 class PictureArea;
 class TitleBar;
@@ -89,6 +90,10 @@ private:
     anim::Morvane_Zaveth m_zaveth;
     PictureArea* m_picture_area;
     TitleBar* m_title_bar = nullptr;
+    // The desktop's colours for it, followed while the window is open.
+    DesktopTitleBarColours* m_bar_colours = nullptr;
+    // The compositor draws the title bar itself: ours stays hidden.
+    bool m_bar_by_compositor = false;
     // Our own queue on Qt's connection to the Wayland compositor; none elsewhere.
     std::shared_ptr<WaylandClient> m_wayland;
     // What the compositor is told of the window's size and title bar, for as long as it is open.

@@ -18,6 +18,7 @@ constexpr int window_width = 951;
 TitleBar::TitleBar(QString title, QWidget* window)
     : QWidget(window)
     , m_title(std::move(title))
+    , m_colours(NeutralTitleBar(palette()))
 {
     setObjectName(QStringLiteral("TitleBar"));
     setFocusPolicy(Qt::NoFocus);
@@ -45,27 +46,39 @@ void TitleBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     bool const active = isActiveWindow();
-    QPalette::ColorGroup const group = active ? QPalette::Active : QPalette::Inactive;
-    painter.fillRect(
-        rect(), palette().color(group, active ? QPalette::Highlight : QPalette::Window));
-    painter.setPen(
-        palette().color(group, active ? QPalette::HighlightedText : QPalette::WindowText));
+    painter.fillRect(rect(), active ? m_colours.active_background : m_colours.inactive_background);
+    painter.setPen(active ? m_colours.active_text : m_colours.inactive_text);
     // The title's runs of spaces spread its parts across the bar: drawn as they stand, on one
     // line, from the left.
     painter.drawText(TitleRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
 }
 
+void TitleBar::SetColours(TitleBarColours colours)
+{
+    m_colours = colours;
+    update();
+}
+
+// The press comes in the delay's chores, moments after the user pressed: the window system takes
+// the move or the menu from it while the button is still down.
 void TitleBar::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && window()->windowHandle())
         window()->windowHandle()->startSystemMove();
+    else if (event->button() == Qt::RightButton)
+        emit windowMenuWanted(mapTo(window(), event->position().toPoint()));
+}
+
+// A window of one size has nothing to maximise: a double-click on its bar does nothing.
+void TitleBar::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
 }
 
 // The window passes its activation and deactivation on to its children.
 bool TitleBar::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate
-        || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
         update();
     return QWidget::event(event);
 }

@@ -74,6 +74,10 @@ WaylandClient::~WaylandClient()
 {
     if (m_decoration_manager)
         zxdg_decoration_manager_v1_destroy(m_decoration_manager);
+    if (m_pointer && wl_pointer_get_version(m_pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+        wl_pointer_release(m_pointer);
+    else if (m_pointer)
+        wl_pointer_destroy(m_pointer);
     if (m_seat && wl_seat_get_version(m_seat) >= WL_SEAT_RELEASE_SINCE_VERSION)
         wl_seat_release(m_seat);
     else if (m_seat)
@@ -102,12 +106,48 @@ void WaylandClient::Announce(
             = Bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
     else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !client.m_shm)
         client.m_shm = Bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
-    else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !client.m_seat)
+    else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !client.m_seat) {
         client.m_seat = Bind<wl_seat>(registry, name, wl_seat_interface, version, 5);
+        static wl_seat_listener const listener {
+            &WaylandClient::SeatCapabilities,
+            [](void*, wl_seat*, char const*) {},
+        };
+        wl_seat_add_listener(client.m_seat, &listener, &client);
+    }
     else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0
         && !client.m_decoration_manager)
         client.m_decoration_manager = Bind<zxdg_decoration_manager_v1>(
             registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+}
+
+// Our own pointer hears the same presses as Qt's, with the same serials.
+void WaylandClient::SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
+{
+    auto& client = *static_cast<WaylandClient*>(data);
+    if (!(capabilities & WL_SEAT_CAPABILITY_POINTER) || client.m_pointer)
+        return;
+    client.m_pointer = wl_seat_get_pointer(seat);
+    // Every event has its handler; only the buttons matter.
+    static wl_pointer_listener const listener {
+        .enter = [](void*, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {},
+        .leave = [](void*, wl_pointer*, std::uint32_t, wl_surface*) {},
+        .motion = [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {},
+        .button = &WaylandClient::Button,
+        .axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
+        .frame = [](void*, wl_pointer*) {},
+        .axis_source = [](void*, wl_pointer*, std::uint32_t) {},
+        .axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
+        .axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+        .axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+    };
+    wl_pointer_add_listener(client.m_pointer, &listener, &client);
+}
+
+void WaylandClient::Button(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t,
+    std::uint32_t, std::uint32_t state)
+{
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+        static_cast<WaylandClient*>(data)->m_last_press = serial;
 }
 
 bool WaylandClient::DispatchArrived()

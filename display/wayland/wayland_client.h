@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class QWindow;
 struct wl_compositor;
 struct wl_display;
+struct wl_pointer;
 struct wl_event_queue;
 struct wl_registry;
 struct wl_seat;
@@ -48,10 +51,17 @@ public:
     // inside the client library, never blocking.
     void Flush();
 
+    // The serial of the pointer's last button press, as the compositor numbered it for every
+    // pointer of ours: requests made in answer to a press (a window menu) name it.
+    std::optional<std::uint32_t> lastPress() const { return m_last_press; }
+
 private:
     WaylandClient(wl_display* display, wl_event_queue* queue);
     static void Announce(
         void* data, wl_registry* registry, unsigned name, char const* interface, unsigned version);
+    static void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
+    static void Button(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t,
+        std::uint32_t, std::uint32_t state);
 
     wl_display* m_display;
     wl_event_queue* m_queue;
@@ -60,6 +70,8 @@ private:
     wl_subcompositor* m_subcompositor = nullptr;
     wl_shm* m_shm = nullptr;
     wl_seat* m_seat = nullptr;
+    wl_pointer* m_pointer = nullptr;
+    std::optional<std::uint32_t> m_last_press;
     zxdg_decoration_manager_v1* m_decoration_manager = nullptr;
 };
 

@@ -5,7 +5,11 @@
 #include "title_bar.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,10 +47,25 @@ TEST_F(OwnTitleBarTest, TheBarSitsAboveThePictureArea)
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(bar->focusPolicy(), Qt::NoFocus);
 
-    // Made to fill an output, the bar spans it; the picture stays at the top left.
+    // Made to fill an output, the bar spans it; the picture sits centred below it, on black.
     window->show();
     window->resize(1500, 800);
     EXPECT_EQ(bar->geometry(), QRect(0, 0, 1500, height));
+    EXPECT_EQ(window->pictureArea().geometry(),
+        QRect(QPoint((1500 - 951) / 2, height + (800 - height - 301) / 2), QSize(951, 768)));
+    EXPECT_EQ(window->grab(QRect(0, height, 1, 1)).toImage().pixel(0, 0), qRgb(0, 0, 0));
+
+    // Full screen, there is no bar, and the picture sits centred on what the screen gives.
+    window->windowHandle()->setWindowStates(Qt::WindowFullScreen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isHidden(); }));
+    QSize const screen = window->size();
+    EXPECT_EQ(window->pictureArea().pos(),
+        QPoint(std::max(0, (screen.width() - 951) / 2), std::max(0, (screen.height() - 301) / 2)));
+
+    // Back at its one size, it is as before.
+    window->windowHandle()->setWindowStates(Qt::WindowNoState);
+    window->resize(window->OneSize());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isHidden(); }));
     EXPECT_EQ(window->pictureArea().geometry(), QRect(0, height, 951, 768));
 }
 
@@ -80,16 +99,59 @@ TEST_F(OwnTitleBarTest, TheWholeTitleFits)
     EXPECT_FALSE(drawn(943, 951));
 }
 
-// In the desktop's colours: the highlight once the window is active, the window's own colour
-// before.
+// In the desktop's colours, the active ones while the window is active, the inactive ones
+// before and after; a change of the desktop's colours repaints it.
 TEST_F(OwnTitleBarTest, ColoursFollowActivation)
 {
-    QPalette const palette = bar->palette();
+    TitleBarColours const colours { Qt::red, Qt::white, Qt::blue, Qt::gray };
+    bar->SetColours(colours);
     window->show();
-    EXPECT_EQ(Bar().pixel(0, 0), palette.color(QPalette::Inactive, QPalette::Window).rgb());
+    EXPECT_EQ(Bar().pixel(0, 0), QColor(Qt::blue).rgb());
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    EXPECT_EQ(Bar().pixel(0, 0), palette.color(QPalette::Active, QPalette::Highlight).rgb());
+    EXPECT_EQ(Bar().pixel(0, 0), QColor(Qt::red).rgb());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActiveWindow(); }));
+    EXPECT_EQ(Bar().pixel(0, 0), QColor(Qt::blue).rgb());
+    bar->SetColours({ Qt::green, Qt::white, Qt::darkGreen, Qt::gray });
+    EXPECT_EQ(Bar().pixel(0, 0), QColor(Qt::darkGreen).rgb());
+}
+
+// The desktops' own bars: Adwaita's light and dark, KDE's colour scheme as kdeglobals has it,
+// with Breeze's where it says nothing or nonsense.
+TEST(DesktopTitleBarColours, AsEachDesktopPaintsItsBars)
+{
+    EXPECT_EQ(AdwaitaTitleBar(SchemeOfPortal(1)).active_background, QColor(0x30, 0x30, 0x30));
+    EXPECT_EQ(AdwaitaTitleBar(SchemeOfPortal(2)).active_background, QColor(0xeb, 0xeb, 0xeb));
+    EXPECT_EQ(AdwaitaTitleBar(SchemeOfPortal(0)), AdwaitaTitleBar(ColourScheme::light));
+
+    TitleBarColours const breeze = KdeTitleBar(QString());
+    EXPECT_EQ(breeze.active_background, QColor(227, 229, 231));
+    QTemporaryDir folder;
+    QString const kdeglobals = folder.filePath(QStringLiteral("kdeglobals"));
+    struct Case {
+        char const* text;
+        QColor active;
+        QColor inactive_text;
+    };
+    for (Case const& row : {
+             Case { "[WM]\nactiveBackground=49,54,59\ninactiveForeground=161,169,177\n",
+                 QColor(49, 54, 59), QColor(161, 169, 177) },
+             Case { "[General]\nColorScheme=Mine\n", breeze.active_background,
+                 breeze.inactive_text },
+             Case { "[WM]\nactiveBackground=300,0,0\ninactiveForeground=1,2\n",
+                 breeze.active_background, breeze.inactive_text },
+         }) {
+        QFile file(kdeglobals);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.text);
+        file.close();
+        TitleBarColours const read = KdeTitleBar(kdeglobals);
+        EXPECT_EQ(read.active_background, row.active) << row.text;
+        EXPECT_EQ(read.inactive_text, row.inactive_text) << row.text;
+    }
 }
 
 } // namespace

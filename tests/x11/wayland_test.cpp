@@ -762,6 +762,10 @@ TEST_P(SharedMemoryFailing, FallsBackToPainting)
     EXPECT_EQ(FramesSurfaceIn(err).attaches, 0) << "the frames' own surface was used all the same";
 }
 
+std::string FailingStep(testing::TestParamInfo<std::string> const& step)
+{
+    return step.param;
+}
+
 INSTANTIATE_TEST_SUITE_P(Wayland, SharedMemoryFailing,
-    testing::Values("memfd_create", "ftruncate", "mmap"),
-    [](testing::TestParamInfo<std::string> const& info) { return info.param; });
+    testing::Values("memfd_create", "ftruncate", "mmap"), FailingStep);

@@ -6,6 +6,7 @@
 #include "xdg-shell-client.h"
 
 #include <QWindow>
+#include <qpa/qplatformwindow.h>
 #include <wayland-client.h>
 
 std::unique_ptr<DecoratedToplevel> DecoratedToplevel::For(QWindow& window,
@@ -15,7 +16,7 @@ std::unique_ptr<DecoratedToplevel> DecoratedToplevel::For(QWindow& window,
     if (!toplevel || !client)
         return nullptr;
     std::unique_ptr<DecoratedToplevel> decorated(
-        new DecoratedToplevel(std::move(client), toplevel, std::move(bar_changed)));
+        new DecoratedToplevel(window, std::move(client), toplevel, std::move(bar_changed)));
     decorated->SetOneSize(one_size);
     if (auto* manager = decorated->m_client->decoration_manager()) {
         // Made by our manager, the decoration object and its answers belong to our queue, which
@@ -34,9 +35,10 @@ std::unique_ptr<DecoratedToplevel> DecoratedToplevel::For(QWindow& window,
     return decorated;
 }
 
-DecoratedToplevel::DecoratedToplevel(
-    std::shared_ptr<WaylandClient> client, xdg_toplevel* toplevel, BarChanged bar_changed)
-    : m_client(std::move(client))
+DecoratedToplevel::DecoratedToplevel(QWindow& window, std::shared_ptr<WaylandClient> client,
+    xdg_toplevel* toplevel, BarChanged bar_changed)
+    : m_window(window)
+    , m_client(std::move(client))
     , m_toplevel(toplevel)
     , m_bar_changed(std::move(bar_changed))
 {
@@ -53,6 +55,23 @@ void DecoratedToplevel::SetOneSize(QSize one_size)
 {
     xdg_toplevel_set_min_size(m_toplevel, one_size.width(), one_size.height());
     xdg_toplevel_set_max_size(m_toplevel, one_size.width(), one_size.height());
+    m_client->Flush();
+}
+
+void DecoratedToplevel::ShowWindowMenu(QPoint at)
+{
+    // The press's own serial has come on our queue with Qt's press, read at the same time.
+    m_client->DispatchArrived();
+    auto const serial = m_client->lastPress();
+    if (!serial || !m_client->seat())
+        return;
+    // In the surface's units: Qt's own scale factor on top of the compositor's.
+    QPlatformWindow const* platform = m_window.handle();
+    qreal const qt_scale
+        = platform ? m_window.devicePixelRatio() / platform->devicePixelRatio() : 1.0;
+    QPoint const on_surface = (QPointF(at) * qt_scale).toPoint();
+    xdg_toplevel_show_window_menu(
+        m_toplevel, m_client->seat(), *serial, on_surface.x(), on_surface.y());
     m_client->Flush();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QPoint>
 #include <QSize>
 #include <functional>
 #include <memory>
@@ -35,13 +36,17 @@ public:
 
     // The window's one size changed (its own bar came or went).
     void SetOneSize(QSize one_size);
+    // Asks the compositor for its menu of the window at `at` (in the window's coordinates), for
+    // the press just made.
+    void ShowWindowMenu(QPoint at);
     BarBy barBy() const { return m_bar_by; }
 
 private:
-    DecoratedToplevel(
-        std::shared_ptr<WaylandClient> client, xdg_toplevel* toplevel, BarChanged bar_changed);
+    DecoratedToplevel(QWindow& window, std::shared_ptr<WaylandClient> client,
+        xdg_toplevel* toplevel, BarChanged bar_changed);
     static void Configured(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode);
 
+    QWindow& m_window;
     std::shared_ptr<WaylandClient> m_client;
     xdg_toplevel* m_toplevel;
     BarChanged m_bar_changed;
