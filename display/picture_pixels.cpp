@@ -78,11 +78,42 @@ void WritePicture(QImage const& picture, std::uint32_t* out, std::size_t stride,
     PixelSource(picture).Write(picture.rect(), out, stride, scale);
 }
 
+namespace {
+
+bool Comparable(QImage const& before, QImage const& after)
+{
+    return before.size() == after.size() && before.format() == QImage::Format_Indexed8
+        && after.format() == QImage::Format_Indexed8 && before.colorTable() == after.colorTable();
+}
+
+} // namespace
+
+QRect DifferingPart(QImage const& before, QImage const& after)
+{
+    if (!Comparable(before, after))
+        return after.rect();
+    auto const width = static_cast<std::size_t>(after.width());
+    QRect part;
+    for (int y = 0; y < after.height(); ++y) {
+        uchar const* was = before.constScanLine(y);
+        uchar const* now = after.constScanLine(y);
+        if (std::memcmp(was, now, width) == 0)
+            continue;
+        std::size_t first = 0;
+        while (was[first] == now[first])
+            ++first;
+        std::size_t last = width - 1;
+        while (was[last] == now[last])
+            --last;
+        part |= QRect(static_cast<int>(first), y, static_cast<int>(last - first + 1), 1);
+    }
+    return part;
+}
+
 QRect WritePictureChanges(QImage const& before, QImage const& after, std::uint32_t* out,
     std::size_t stride, int scale)
 {
-    if (before.size() != after.size() || before.format() != QImage::Format_Indexed8
-        || after.format() != QImage::Format_Indexed8 || before.colorTable() != after.colorTable()) {
+    if (!Comparable(before, after)) {
         WritePicture(after, out, stride, scale);
         return after.rect();
     }

@@ -17,6 +17,10 @@ class QPainter;
 // nothing is converted in between. Indices past the table show black, as Qt draws them.
 void WritePicture(QImage const& picture, std::uint32_t* out, std::size_t stride, int scale = 1);
 
+// The smallest rectangle of the picture that holds every pixel in which `before` and `after`
+// differ: empty where none do, the whole where they are of another size or kind.
+QRect DifferingPart(QImage const& before, QImage const& after);
+
 // Where `out` holds `before` as WritePicture wrote it, writes only the pixels in which `after`
 // differs from it, and returns the smallest rectangle of the picture that holds them (empty
 // where none differ). Pictures of another size or kind are written whole.

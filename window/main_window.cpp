@@ -154,10 +154,13 @@ void MainWindow::UseBarOf(bool compositor)
 {
     if (!m_title_bar)
         return;
+    // A window at its one size takes the new one; one the compositor gave another size (a tile,
+    // maximised, full screen) keeps it.
+    bool const at_one_size = size() == OneSize();
     m_bar_by_compositor = compositor;
     if (m_decorated)
         m_decorated->SetOneSize(OneSize());
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (at_one_size)
         resize(OneSize());
     LayOut();
 }
@@ -205,7 +208,8 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 // centred on black.
 void MainWindow::LayOut()
 {
-    if (!m_title_bar)
+    // Nothing of the window changes while its surface may not be committed.
+    if (!m_title_bar || m_holding_commits)
         return;
     bool const full_screen = windowHandle() && (windowHandle()->windowStates() & Qt::WindowFullScreen);
     m_title_bar->setHidden(m_bar_by_compositor || full_screen);
@@ -267,8 +271,10 @@ void MainWindow::FollowConfiguredState(Qt::WindowStates now)
     if (unmeetable == m_holding_commits)
         return;
     m_holding_commits = unmeetable;
-    if (!m_holding_commits)
+    if (!m_holding_commits) {
+        LayOut();
         update();
+    }
 }
 
 // While commits are held back, the repaints that would commit the window's surface wait: the

@@ -70,6 +70,15 @@ void PictureArea::FinishShowing()
         PaintInstead();
 }
 
+// Moved in its window (the window's size or title bar changed): a way of showing that puts the
+// frames over the window learns the new place now, before the window's next commit, which puts
+// both in place at once.
+void PictureArea::moveEvent(QMoveEvent* event)
+{
+    FinishShowing();
+    QWidget::moveEvent(event);
+}
+
 void PictureArea::Deliver(std::function<void()> input)
 {
     if (m_holding)

@@ -279,16 +279,17 @@ void SubsurfaceDisplay::Commit(int index, Buffer& buffer)
     QImage const& picture = *PictureOf(index);
     auto* pixels = reinterpret_cast<std::uint32_t*>(m_pixels + buffer.offset);
     auto const stride = static_cast<std::size_t>(m_buffer_size.width());
-    QImage const* held = buffer.holds ? PictureOf(*buffer.holds) : nullptr;
-    QRect changed = picture.rect();
-    if (held)
-        changed = WritePictureChanges(*held, picture, pixels, stride, m_scale);
+    if (QImage const* held = buffer.holds ? PictureOf(*buffer.holds) : nullptr)
+        WritePictureChanges(*held, picture, pixels, stride, m_scale);
     else
         WritePicture(picture, pixels, stride, m_scale);
     buffer.holds = index;
+    // What changes on screen is what differs from the frame shown last, whichever buffer held it:
+    // a compositor may keep the surface's pixels and take only that part from the new buffer.
+    QImage const* shown = m_committed ? PictureOf(*m_committed) : nullptr;
+    QRect const changed = shown ? DifferingPart(*shown, picture) : picture.rect();
     wl_surface_attach(m_surface, buffer.buffer, 0, 0);
-    // Only what changed since the buffer was last shown, in the buffer's pixels where the
-    // compositor takes that; else the whole surface.
+    // In the buffer's pixels where the compositor takes that; else the whole surface.
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(m_surface)) >= 4) {
         QRect const damage(changed.topLeft() * m_scale, changed.size() * m_scale);
         wl_surface_damage_buffer(m_surface, damage.x(), damage.y(), damage.width(), damage.height());

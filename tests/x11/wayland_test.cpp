@@ -154,6 +154,47 @@ protected:
             wanted, timeout);
     }
 
+    // Waits until the window fills the output as the compositor made it, maximised or full
+    // screen: black, the window's own, left of the picture, and with `no_bar`, above it too.
+    bool WaitUntilItFills(bool no_bar)
+    {
+        return WaitUntilTheArea([&](QImage const& screen, QPoint) {
+            return IsBlack(screen, { 10, area->y() + 150 })
+                && (!no_bar || IsBlack(screen, *area + QPoint(400, -5)));
+        });
+    }
+
+    // Waits until the window is back at its one size, from filling the output: the picture shows
+    // elsewhere, or beside it the output's own background.
+    bool WaitUntilItIsBack()
+    {
+        return WaitUntilTheArea([&](QImage const& screen, QPoint before) {
+            return *area != before || !IsBlack(screen, { 10, area->y() + 150 });
+        });
+    }
+
+    static bool IsBlack(QImage const& screen, QPoint at)
+    {
+        return screen.rect().contains(at) && (screen.pixel(at) & 0xffffff) == 0;
+    }
+
+    // Waits until `wanted` holds for the screen with the picture area on it, where it was before.
+    template <typename Wanted>
+    bool WaitUntilTheArea(Wanted wanted)
+    {
+        QPoint const before = *area;
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto const now = compositor.FindPictureArea()) {
+                area = now;
+                if (wanted(compositor.Screen(), before))
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     // Waits until the picture area shows at another place on the output, and takes it.
     bool WaitUntilTheAreaMoves(std::chrono::seconds timeout = std::chrono::seconds(10))
     {
@@ -359,27 +400,38 @@ TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
 
 // The compositor's own maximise and full screen, each there and back, while the engine runs: the
 // compositor may refuse (a window of one size), or make the window fill what it gives, and the
-// window must then commit that size or be disconnected. The frames go on, at the window's top
-// left.
+// window must then commit that size or be disconnected. The frames go on, centred on black, with
+// no title bar in full screen.
 TEST_P(OnCompositor, OwnMaximiseAndFullScreenKeepItRunning)
 {
     Start();
-    // A compositor that refuses leaves the window where it is; one that grants moves its picture
-    // to the output's top left.
+    // A compositor that refuses leaves the window where it is.
     bool const maximises = compositor.Grants(xtest::NestedCompositor::State::maximised);
     compositor.ToggleMaximised();
-    EXPECT_EQ(WaitUntilTheAreaMoves(std::chrono::seconds(maximises ? 10 : 2)), maximises);
+    if (maximises) {
+        EXPECT_TRUE(WaitUntilItFills(false)) << "not maximised";
+    } else {
+        EXPECT_FALSE(WaitUntilTheAreaMoves(std::chrono::seconds(2)));
+    }
     ExpectAnimating("after maximising");
     compositor.ToggleMaximised();
-    EXPECT_EQ(WaitUntilTheAreaMoves(std::chrono::seconds(maximises ? 10 : 2)), maximises);
+    if (maximises) {
+        EXPECT_TRUE(WaitUntilItIsBack()) << "not back from maximised";
+    }
     ExpectAnimating("once back from maximised");
 
     bool const fills = compositor.Grants(xtest::NestedCompositor::State::full_screen);
     compositor.ToggleFullScreen();
-    EXPECT_EQ(WaitUntilTheAreaMoves(std::chrono::seconds(fills ? 10 : 2)), fills);
+    if (fills) {
+        EXPECT_TRUE(WaitUntilItFills(true)) << "not full screen";
+    } else {
+        EXPECT_FALSE(WaitUntilTheAreaMoves(std::chrono::seconds(2)));
+    }
     ExpectAnimating("full screen");
     compositor.ToggleFullScreen();
-    EXPECT_EQ(WaitUntilTheAreaMoves(std::chrono::seconds(fills ? 10 : 2)), fills);
+    if (fills) {
+        EXPECT_TRUE(WaitUntilItIsBack()) << "not back from full screen";
+    }
     ExpectAnimating("once back from full screen");
     ExpectNoProtocolError();
 
@@ -423,7 +475,7 @@ TEST_P(OnCompositor, MaximisedMidStartUpAndRestoredStandingStill)
     area = compositor.WaitForPictureArea(*program);
     ASSERT_TRUE(area) << "no window\n" << program->Stderr();
     compositor.ToggleMaximised();
-    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not maximised";
+    ASSERT_TRUE(WaitUntilItFills(false)) << "not maximised";
     ExpectAnimating("started maximised");
 
     compositor.x.Xdotool({ "key", "slash" });
@@ -431,7 +483,7 @@ TEST_P(OnCompositor, MaximisedMidStartUpAndRestoredStandingStill)
         std::chrono::milliseconds(2500), std::chrono::seconds(20));
     ASSERT_GE(stopped, 0) << "it did not stop";
     compositor.ToggleMaximised();
-    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not restored";
+    ASSERT_TRUE(WaitUntilItIsBack()) << "not restored";
     EXPECT_EQ(WaitForSlot([](int) { return true; }), stopped) << "restored at another frame";
     compositor.x.Xdotool({ "key", "period" });
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
@@ -515,9 +567,9 @@ TEST_P(CompositorRequests, UnmaximisedWhileFullScreen)
 {
     Start();
     compositor.ToggleMaximised();
-    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not maximised";
+    ASSERT_TRUE(WaitUntilItFills(false)) << "not maximised";
     compositor.ToggleFullScreen();
-    ASSERT_TRUE(WaitUntilTheAreaMoves()) << "not full screen";
+    ASSERT_TRUE(WaitUntilItFills(true)) << "not full screen";
     compositor.ToggleMaximised();
     ExpectRunning("un-maximised while full screen");
     compositor.ToggleFullScreen();
