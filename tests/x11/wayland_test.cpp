@@ -626,7 +626,7 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
 }
 
 INSTANTIATE_TEST_SUITE_P(Wayland, CompositorRequests,
-    testing::Values(xtest::Compositor::weston, xtest::Compositor::sway), CompositorName);
+    testing::ValuesIn(std::vector<xtest::Compositor>(ZAVETH_COMPOSITORS)), CompositorName);
 
 // A compositor that stops reading for seconds while the engine runs at its fastest: the program
 // sends no frame until the compositor has drawn the one before, so nothing piles up in the
