@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <functional>
 
-// Spends a frame's delay as the animation's own counter does, and serves the window's chores
-// every few milliseconds of it: a window on Wayland must answer its compositor (a new size, a
-// move of its title bar, a close) within moments, not once a second at the slowest pace. The
-// delay still ends when the counter's steps say: the chores take their time out of it, not on
-// top of it, and none starts close to its end.
+// Spends a frame's delay busy, a microsecond a step, and serves the window's chores every few
+// milliseconds of it: a window on Wayland must answer its compositor (a new size, a move of its
+// title bar, a close) within moments, not once a second at the slowest pace. The delay still
+// ends when its steps say: the chores take their time out of it, not on top of it, none starts
+// close to its end, and the animation's own counter spends what is left.
 class ChoresDuringDelay final : public anim::StepCounter {
 public:
     static constexpr std::chrono::microseconds interval { 4000 };
