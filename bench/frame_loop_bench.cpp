@@ -12,7 +12,8 @@
 //          is read back from the X server and compared with the frame of pic[l].
 // pace K:  the real busy delay with k = K; the time of a pass is the frame period.
 //
-// Prints one line: mode, passes, median and 5th/95th percentile µs per pass, wrong frames.
+// Prints one line: mode, passes, median and 5th/95th percentile µs per pass, wrong frames, and the
+// memory the frames share with a Wayland compositor in KiB (0 elsewhere).
 
 #include "frame_pictures.h"
 #include "main_window.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -133,11 +135,27 @@ private:
         auto const at = [&](double q) {
             return periods[static_cast<std::size_t>(q * static_cast<double>(periods.size() - 1))];
         };
-        std::printf("%s %g %zu %.2f %.2f %.2f %d\n", m_settings.mode.c_str(),
+        std::printf("%s %g %zu %.2f %.2f %.2f %d %ld\n", m_settings.mode.c_str(),
             static_cast<double>(m_settings.k), periods.size(), at(0.5), at(0.05), at(0.95),
-            m_wrong);
+            m_wrong, SharedFramesKiB());
         std::fflush(stdout);
         std::_Exit(EXIT_SUCCESS);
+    }
+
+    // The sizes of the mappings of the frames' shared memory file, as the kernel lists them.
+    static long SharedFramesKiB()
+    {
+        std::ifstream maps("/proc/self/maps");
+        long kib = 0;
+        for (std::string line; std::getline(maps, line);) {
+            if (line.find("zaveth-engine frames") == std::string::npos)
+                continue;
+            unsigned long from = 0;
+            unsigned long to = 0;
+            if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2)
+                kib += static_cast<long>((to - from) / 1024);
+        }
+        return kib;
     }
 
     Settings m_settings;
