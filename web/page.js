@@ -14,6 +14,8 @@ var ZavethPage = (function () {
 
   var canvas = document.getElementById('Picture1');
   var context = canvas.getContext('2d', { alpha: false });
+  var whole = document.getElementById('Morvane_Zaveth');
+  var pictureFrame = document.getElementById('PictureFrame');
   var titleBar = document.getElementById('TitleBar');
   var titleText = document.getElementById('TitleText');
   var status = document.getElementById('Status');
@@ -40,16 +42,41 @@ var ZavethPage = (function () {
   // nearest the device pixel ratio, so that the picture is never smeared between device pixels.
   // At a fractional ratio (1.25, 1.5, a zoomed page) the picture is therefore a little smaller or
   // larger than 949 × 300 CSS pixels.
+  // The frame around the picture is one frame pixel wide, so that the picture's corner lies on
+  // a device pixel whenever the page's does.
   function fitToDevicePixels() {
     var ratio = window.devicePixelRatio || 1;
-    var factor = Math.max(1, Math.round(ratio));
-    canvas.style.width = (frameWidth * factor) / ratio + 'px';
-    canvas.style.height = (frameHeight * factor) / ratio + 'px';
+    var unit = Math.max(1, Math.round(ratio)) / ratio;
+    canvas.style.width = frameWidth * unit + 'px';
+    canvas.style.height = frameHeight * unit + 'px';
+    pictureFrame.style.borderWidth = unit + 'px ' + unit + 'px 0';
     fitTitle();
+    alignToDevicePixels();
     if (ended) return;
     window
       .matchMedia('(resolution: ' + ratio + 'dppx)')
       .addEventListener('change', fitToDevicePixels, { once: true, signal: listening.signal });
+  }
+
+  // Centred in the page, the picture can fall between device pixels, and the browser would then
+  // spread each frame pixel's edge over two of them: the whole moves by less than a step to the
+  // nearest step that is whole in CSS pixels, in device pixels, and in the browsers' layout unit
+  // of 1/64 CSS pixel (at a ratio of 1.5, steps of 2 CSS pixels, 3 device pixels).
+  function alignmentStep(ratio) {
+    for (var devicePixels = 1; devicePixels < 200; ++devicePixels) {
+      var step = devicePixels / ratio;
+      if (Math.abs(step * 64 - Math.round(step * 64)) < 0.01) return Math.max(1, step);
+    }
+    return 1;
+  }
+
+  function alignToDevicePixels() {
+    var grain = alignmentStep(window.devicePixelRatio || 1);
+    whole.style.left = '0px';
+    whole.style.top = '0px';
+    var box = canvas.getBoundingClientRect();
+    whole.style.left = Math.round(box.left / grain) * grain - box.left + 'px';
+    whole.style.top = Math.round(box.top / grain) * grain - box.top + 'px';
   }
 
   // The whole title on one line: its font shrinks until it fits the bar.
@@ -136,6 +163,7 @@ var ZavethPage = (function () {
 
   var options = { signal: listening.signal };
   window.addEventListener('keydown', onKeyDown, options);
+  window.addEventListener('resize', alignToDevicePixels, options);
   canvas.addEventListener('pointerdown', onPointerDown, options);
   canvas.addEventListener('pointermove', onPointerMove, options);
   canvas.addEventListener('pointerup', onPointerUp, options);
@@ -148,6 +176,7 @@ var ZavethPage = (function () {
     setTitle: function (title) {
       titleText.textContent = title;
       fitTitle();
+      alignToDevicePixels();
     },
     takeFrame: function (slot, rgba, width, height) {
       frames[slot] = new ImageData(new Uint8ClampedArray(rgba.buffer), width, height);
