@@ -35,7 +35,12 @@ function servePage(file) {
     server.listen(0, '127.0.0.1', () => {
       resolve({
         url: `http://127.0.0.1:${server.address().port}/zaveth-engine.html`,
-        close: () => new Promise((done) => server.close(done)),
+        // A browser keeps its connection open for the next request; closing ends it too.
+        close: () =>
+          new Promise((done) => {
+            server.close(done);
+            server.closeAllConnections();
+          }),
       });
     });
   });

@@ -5,7 +5,7 @@
 //
 //     ZAVETH_PAGE=build-web/zaveth-engine.html ZAVETH_REFERENCE_FRAMES=FILE node --test page.test.js
 'use strict';
-const { describe, it, before, after } = require('node:test');
+const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
@@ -35,6 +35,7 @@ async function until(what, condition) {
     const result = await condition();
     if (result !== undefined && result !== false) return result;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(10);
   }
 }
 
@@ -121,6 +122,26 @@ async function assertEnded(page) {
 // ZAVETH_BROWSERS=chromium (or firefox) runs the tests in one browser only.
 const browserNames = (process.env.ZAVETH_BROWSERS || Object.keys(driver.browsers).join(' ')).split(' ');
 
+// Where a screenshot does not show each pixel of a frame as a factor × factor block of its
+// colour, placed at (left, top) in device pixels; undefined where it does.
+function blockMismatch(shot, frame, factor, { left, top }) {
+  for (let y = 0; y < 300 * factor; ++y) {
+    for (let x = 0; x < 949 * factor; ++x) {
+      const from = (Math.floor(y / factor) * 949 + Math.floor(x / factor)) * 4;
+      const to = ((top + y) * shot.width + left + x) * 4;
+      for (let c = 0; c < 3; ++c) {
+        if (frame[from + c] !== shot.rgba[to + c])
+          return (
+            `device pixel (${x}, ${y}) of the picture is ` +
+            `${shot.rgba.subarray(to, to + 3).join(',')}, its frame pixel ` +
+            `${frame.subarray(from, from + 3).join(',')}`
+          );
+      }
+    }
+  }
+  return undefined;
+}
+
 for (const name of browserNames) {
   describe(name, () => {
     let browser;
@@ -130,6 +151,10 @@ for (const name of browserNames) {
     });
     after(async () => {
       if (browser) await browser.close();
+    });
+    // A page left running would load the machine under the next test.
+    afterEach(async () => {
+      for (const page of pages.splice(0)) await page.close();
     });
     const open = async (url = pageUrl, options = {}) => {
       const page = await driver.openPage(browser, url, options);
@@ -310,29 +335,25 @@ for (const name of browserNames) {
     ]) {
       it(`shows each frame pixel as a ${factor} × ${factor} block at a pixel ratio of ${ratio}`, async () => {
         const page = await open(pageUrl, { ratio, width: 1400, height: 700 });
-        await stopFast(page);
+        const slot = await stopFast(page);
         await page.mouse.move(0, 0);
-        const pixels = await driver.canvasPixels(page);
-        const shot = driver.decodePng(Buffer.from(await page.screenshot({ encoding: 'base64' }), 'base64'));
-        const box = await driver.canvasBox(page);
-        assert.equal(shot.width, 1400 * ratio);
-        assert.equal(Math.round(box.width * ratio), 949 * factor, 'picture width in device pixels');
-        const left = Math.round(box.x * ratio);
-        const top = Math.round(box.y * ratio);
-        for (let y = 0; y < 300 * factor; ++y) {
-          for (let x = 0; x < 949 * factor; ++x) {
-            const from = (Math.floor(y / factor) * 949 + Math.floor(x / factor)) * 4;
-            const to = ((top + y) * shot.width + left + x) * 4;
-            for (let c = 0; c < 3; ++c) {
-              if (pixels[from + c] !== shot.rgba[to + c])
-                assert.fail(
-                  `device pixel (${x}, ${y}) of the picture is ` +
-                    `${shot.rgba.subarray(to, to + 3).join(',')}, its frame pixel ` +
-                    `${pixels.subarray(from, from + 3).join(',')}`
-                );
-            }
-          }
+        // A screenshot can come from the compositor's previous frame: a mismatch counts only
+        // when it shows again.
+        let mismatch;
+        for (let attempt = 0; attempt < 3; ++attempt) {
+          const shot = driver.decodePng(
+            Buffer.from(await page.screenshot({ encoding: 'base64' }), 'base64')
+          );
+          const box = await driver.canvasBox(page);
+          assert.equal(shot.width, 1400 * ratio);
+          assert.equal(Math.round(box.width * ratio), 949 * factor, 'picture width in device pixels');
+          mismatch = blockMismatch(shot, reference.frames[slot], factor, {
+            left: Math.round(box.x * ratio),
+            top: Math.round(box.y * ratio),
+          });
+          if (!mismatch) break;
         }
+        assert.equal(mismatch, undefined);
       });
     }
 

@@ -13,9 +13,18 @@ const frameHeight = 300;
 const frameBytes = frameWidth * frameHeight * 4;
 const frameCount = 18;
 
+// Each browser runs in a process group of its own; where ZAVETH_BROWSER_GROUPS names a file, the
+// group is written there, so that whoever runs the tests can end what a killed test left.
+async function noted(launching) {
+  const browser = await launching;
+  if (process.env.ZAVETH_BROWSER_GROUPS)
+    fs.appendFileSync(process.env.ZAVETH_BROWSER_GROUPS, `${browser.process().pid}\n`);
+  return browser;
+}
+
 // Debian's browsers. Puppeteer drives Chromium through the DevTools protocol and Firefox through
 // WebDriver BiDi.
-const browsers = {
+const launchers = {
   chromium: () =>
     puppeteer.launch({
       executablePath: '/usr/bin/chromium',
@@ -25,6 +34,10 @@ const browsers = {
     }),
   firefox: () =>
     puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true }),
+};
+const browsers = {
+  chromium: () => noted(launchers.chromium()),
+  firefox: () => noted(launchers.firefox()),
 };
 
 // Runs in the page before its own script: counts and times the canvas writes, the timers and the
@@ -121,12 +134,13 @@ async function canvasBox(page) {
   });
 }
 
-// The page position of frame pixel (x, y), at its centre.
+// The page position of frame pixel (x, y), a quarter of the way into it: Firefox's WebDriver BiDi
+// rounds the pointer's place to whole CSS pixels, and a pixel's centre would round into the next.
 async function pictureToPage(page, x, y) {
   const box = await canvasBox(page);
   return {
-    x: box.x + ((x + 0.5) * box.width) / frameWidth,
-    y: box.y + ((y + 0.5) * box.height) / frameHeight,
+    x: box.x + ((x + 0.25) * box.width) / frameWidth,
+    y: box.y + ((y + 0.25) * box.height) / frameHeight,
   };
 }
 
