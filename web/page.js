@@ -79,11 +79,17 @@ var ZavethPage = (function () {
     whole.style.top = Math.round(box.top / grain) * grain - box.top + 'px';
   }
 
-  // The whole title on one line: its font shrinks until it fits the bar.
+  // The whole title on one line: its font shrinks until it fits the bar. The text's width grows
+  // with the font's size, so one measure gives the size, and the loop only corrects rounding.
   function fitTitle() {
-    var size = 15;
+    var largest = 15;
+    titleText.style.fontSize = largest + 'px';
+    var room = titleBar.clientWidth - 16;
+    var width = titleText.scrollWidth;
+    if (width <= room) return;
+    var size = Math.max(4, Math.floor((2 * largest * room) / width) / 2);
     titleText.style.fontSize = size + 'px';
-    while (titleText.scrollWidth > titleBar.clientWidth - 16 && size > 4) {
+    while (titleText.scrollWidth > room && size > 4) {
       size -= 0.5;
       titleText.style.fontSize = size + 'px';
     }
@@ -161,6 +167,19 @@ var ZavethPage = (function () {
     if (pressed && isInside(pictureAt(event))) queue.push({ kind: 3 });
   }
 
+  // The program stays suspended where it ended: no timer, message or listener is left that could
+  // run it again.
+  function end() {
+    ended = true;
+    listening.abort();
+    channel.port1.close();
+    queue = [];
+    document.body.classList.add('ended');
+    status.textContent =
+      'Zaveth Engine has ended (Esc or a double-click ends it). Reload the page to start it again.';
+    performance.mark('zaveth-ended');
+  }
+
   var options = { signal: listening.signal };
   window.addEventListener('keydown', onKeyDown, options);
   window.addEventListener('resize', alignToDevicePixels, options);
@@ -193,17 +212,6 @@ var ZavethPage = (function () {
     nextInput: function () {
       return queue.shift();
     },
-    // The program stays suspended where it ended: no timer, message or listener is left that
-    // could run it again.
-    end: function () {
-      ended = true;
-      listening.abort();
-      channel.port1.close();
-      queue = [];
-      document.body.classList.add('ended');
-      status.textContent =
-        'Zaveth Engine has ended (Esc or a double-click ends it). Reload the page to start it again.';
-      performance.mark('zaveth-ended');
-    },
+    end: end,
   };
 })();

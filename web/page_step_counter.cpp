@@ -14,7 +14,11 @@ constexpr double longest_timer_ms = 2147483647.0;
 void PageStepCounter::Count(std::uint64_t steps)
 {
     // emscripten_get_now() reads performance.now(), in milliseconds.
-    double const deadline = emscripten_get_now() + static_cast<double>(steps) / 1000;
+    double const now = emscripten_get_now();
+    double const length = static_cast<double>(steps) / 1000;
+    bool const on_time = m_last_end >= 0 && now - m_last_end < length;
+    double const deadline = (on_time ? m_last_end : now) + length;
+    m_last_end = deadline;
     for (;;) {
         double const wait = deadline - emscripten_get_now() - spin_before_end_ms;
         // The timer counts whole milliseconds; less than one is left to the spin.
