@@ -325,6 +325,31 @@ for (const name of browserNames) {
       await assertEnded(page);
     });
 
+    it('takes a touch screen as a mouse: tap, drag and double tap', async () => {
+      const page = await open(pageUrl, { touch: true });
+      const at = (x, y) => driver.pictureToPage(page, x, y);
+      // A tap is a click: mouse-stepping on.
+      let point = await at(100, 100);
+      await page.touchscreen.tap(point.x, point.y);
+      // A drag downwards steps forwards, as the mouse does.
+      point = await at(300, 100);
+      await page.touchscreen.touchStart(point.x, point.y);
+      point = await at(300, 110);
+      await page.touchscreen.touchMove(point.x, point.y);
+      let slot = await stoppedSlot(page);
+      point = await at(300, 130);
+      await page.touchscreen.touchMove(point.x, point.y);
+      slot = wrap(slot + 1);
+      await waitForSlot(page, slot);
+      // The finger lifted on the picture ends a click: mouse-stepping off, the run resumes.
+      await page.touchscreen.touchEnd();
+      assert.equal(await turning(page), 'forwards');
+      point = await at(500, 150);
+      await page.touchscreen.tap(point.x, point.y);
+      await page.touchscreen.tap(point.x, point.y);
+      await assertEnded(page);
+    });
+
     // Each frame pixel must cover a square of whole device pixels in one colour, never a smear;
     // at 1.5 the picture takes the nearest whole factor, 2.
     for (const { ratio, factor } of [
@@ -361,8 +386,15 @@ for (const name of browserNames) {
       const server = await servePage(pageFile);
       const host = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zaveth-web-')), 'host.html');
       try {
-        const page = await open(server.url);
+        const requests = [];
+        const page = await open(server.url, { requests });
         assert.equal(await page.evaluate(() => crossOriginIsolated), true);
+        // Everything is in the page: its WebAssembly is read from the page's own text.
+        assert.deepEqual(
+          requests.filter((url) => !url.startsWith('data:')),
+          [server.url],
+          'the page asked for more than itself'
+        );
         const slot = await stopFast(page);
         assert.ok(slot >= 0);
         // Someone else's page holding it in an iframe, from a file with no server.

@@ -84,10 +84,16 @@ function loadReferenceFrames(file) {
   return { frames, slotOfHash };
 }
 
-async function openPage(browser, url, { ratio = 1, width = 1200, height = 600 } = {}) {
+// `requests`, when given, collects the address of every request the page makes.
+async function openPage(
+  browser,
+  url,
+  { ratio = 1, width = 1200, height = 600, touch = false, requests } = {}
+) {
   const page = await browser.newPage();
+  if (requests) page.on('request', (request) => requests.push(request.url()));
   await page.evaluateOnNewDocument(probe);
-  await page.setViewport({ width, height, deviceScaleFactor: ratio });
+  await page.setViewport({ width, height, deviceScaleFactor: ratio, ...(touch && { hasTouch: true }) });
   await page.goto(url);
   // The frame loop runs once it puts its first frame after the start-up's: the start-up sets the
   // speed and the motion afresh once it has gathered the frames, after any input before.
