@@ -309,6 +309,29 @@ for (const name of browserNames) {
       assert.equal(await turning(page), 'forwards');
     });
 
+    // A delay of a second spent spinning would freeze the page for that second: scrolling,
+    // painting, input, other tabs. The browser must get its thread back well within a frame's
+    // delay; the limit is far above what a wait on the browser's timer costs on a loaded machine.
+    it('leaves the browser its thread during the frame delay', async () => {
+      const page = await open();
+      const longestGap = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            let last = performance.now();
+            let longest = 0;
+            const end = last + 2500;
+            const paint = (time) => {
+              longest = Math.max(longest, time - last);
+              last = time;
+              if (time < end) requestAnimationFrame(paint);
+              else resolve(longest);
+            };
+            requestAnimationFrame(paint);
+          })
+      );
+      assert.ok(longestGap < 400, `the page did not paint for ${longestGap} ms`);
+    });
+
     it('ends on Esc, says so, and runs nothing after', async () => {
       const page = await open();
       await runFast(page);
