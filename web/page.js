@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The page's side of the program: the title bar, the canvas that is Picture1, the input queue the
 // program's pumps read, and the end. The program (PageWindow) calls in through page_library.js.
-'use strict';
 
 var ZavethPage = (function () {
   var frameWidth = 949;
