@@ -82,9 +82,13 @@ async function clickOnPicture(page, x, y, options) {
   await page.mouse.click(at.x, at.y, options);
 }
 
-// The pointer at the picture's top-left corner gives the shortest delay.
+// The pointer at the picture's top-left corner gives the shortest delay. It acts at the end of
+// the delay under way, up to a second at the start: until then the picture stands as still as a
+// stopped engine's, so the engine is fast only once it has put several frames.
 async function runFast(page) {
   await moveOverPicture(page, 0, 0);
+  const start = await framesPut(page);
+  await until('the engine to run fast', async () => (await framesPut(page)) >= start + 5);
 }
 
 async function stopFast(page) {
@@ -292,6 +296,7 @@ for (const name of browserNames) {
 
     it('steps with the mouse after a click, and resumes after a second click', async () => {
       const page = await open();
+      await runFast(page);
       await clickOnPicture(page, 100, 100);
       // The first move down stops the running engine in place (from the start state, one step).
       await moveOverPicture(page, 100, 110);
@@ -350,6 +355,7 @@ for (const name of browserNames) {
 
     it('takes a touch screen as a mouse: tap, drag and double tap', async () => {
       const page = await open(pageUrl, { touch: true });
+      await runFast(page);
       const at = (x, y) => driver.pictureToPage(page, x, y);
       // A tap is a click: mouse-stepping on.
       let point = await at(100, 100);
