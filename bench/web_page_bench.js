@@ -122,7 +122,14 @@ async function firstFrame(browser, url) {
           // The next frames after the clicks, before the loop settles at the new delay.
           await waitForFrames(page, (await driver.probeOf(page)).frames + 3);
           const fast = await framePeriod(page, 200);
+          // The pointer at the top left: a delay of one step, so the period is the pass itself.
+          const corner = await driver.pictureToPage(page, 0, 0);
+          await page.mouse.move(corner.x, corner.y);
+          await waitForFrames(page, (await driver.probeOf(page)).frames + 3);
+          const pass = await framePeriod(page, 500);
           await page.close();
+          row([`web ${name}, ${where}: pass with a delay of one step (pointer at the top left), µs`,
+            (pass * 1000).toFixed(0), '', '']);
           for (const [k, period] of [[1000000, slow], [10000, fast]]) {
             const nominal = (k + 1) / 1000;
             row([`web ${name}, ${where}: frame period at k = ${k}, µs`,

@@ -40,9 +40,8 @@ var ZavethPage = (function () {
   // Each frame pixel covers a whole square of device pixels: factor × factor, the whole factor
   // nearest the device pixel ratio, so that the picture is never smeared between device pixels.
   // At a fractional ratio (1.25, 1.5, a zoomed page) the picture is therefore a little smaller or
-  // larger than 949 × 300 CSS pixels.
-  // The frame around the picture is one frame pixel wide, so that the picture's corner lies on
-  // a device pixel whenever the page's does.
+  // larger than 949 × 300 CSS pixels. The frame around the picture is one frame pixel wide, so
+  // that the picture's corner lies on a device pixel whenever the frame's does.
   function fitToDevicePixels() {
     var ratio = window.devicePixelRatio || 1;
     var unit = Math.max(1, Math.round(ratio)) / ratio;
