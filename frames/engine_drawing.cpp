@@ -61,7 +61,6 @@ namespace {
     // The crank: the pin's sliding block (a ring) around the pin, a counterweight opposite the pin.
     constexpr double pin_radius = 44, block_outer_radius = 66;
     constexpr double counterweight_radius = 38;
-    constexpr double counterweight_half_angle = 55 * std::numbers::pi / 180;
 
     Span2D Shifted(Span2D area, int dx)
     {

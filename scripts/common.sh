@@ -23,6 +23,10 @@ test_packages=(
     dpkg-dev desktop-file-utils file lintian appstream man-db
 )
 
+# What building the web page needs (scripts/web), and what its tests in real browsers need besides.
+web_packages=(cmake ninja-build emscripten nodejs)
+browser_test_packages=(chromium firefox-esr)
+
 install_missing_packages() {
     local missing=()
     for package in "$@"; do
