@@ -62,6 +62,10 @@ MainWindow::MainWindow(
         m_bar_colours = new DesktopTitleBarColours(DesktopTitleBarColours::CurrentDesktop(), this);
         m_title_bar->SetColours(m_bar_colours->colours());
         connect(m_bar_colours, &DesktopTitleBarColours::changed, m_title_bar, &TitleBar::SetColours);
+        connect(m_title_bar, &TitleBar::moveWanted, this, [this] {
+            if (!m_decorated || !m_decorated->StartMove())
+                windowHandle()->startSystemMove();
+        });
         // The compositor learns the one size from the window itself once it is shown; Qt knows
         // no limits, so that it follows the compositor wherever it must (maximised, full
         // screen).
@@ -138,6 +142,9 @@ void MainWindow::ConnectToCompositor()
 void MainWindow::ServeChores()
 {
     m_picture_area->HoldInput(true);
+    // Qt's GLib event dispatcher delivers the window system's queued events (a press on the bar,
+    // a configure) only after a fresh wake-up, which an earlier pump may have used up.
+    QCoreApplication::eventDispatcher()->wakeUp();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     DispatchCompositorsAnswers();
     m_picture_area->HoldInput(false);

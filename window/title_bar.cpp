@@ -63,8 +63,8 @@ void TitleBar::SetColours(TitleBarColours colours)
 // the move or the menu from it while the button is still down.
 void TitleBar::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && window()->windowHandle())
-        window()->windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton)
+        emit moveWanted();
     else if (event->button() == Qt::RightButton)
         emit windowMenuWanted(mapTo(window(), event->position().toPoint()));
 }

@@ -23,6 +23,8 @@ public:
     TitleBarColours const& colours() const { return m_colours; }
 
 signals:
+    // A press of the left button: the window is to move with the pointer.
+    void moveWanted();
     // A right-click at `at`, in the window's coordinates.
     void windowMenuWanted(QPoint at);
 

@@ -398,6 +398,98 @@ TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
     ExpectEndsWithSuccess();
 }
 
+// Quick drags of the bar at the start pace, where a frame's delay lasts a second: pressed, moved
+// 200 pixels and let go within a third of a second, each moves the window by the same 200 pixels,
+// since the window asks the compositor to move it moments after the press, not at the delay's
+// end, when the button is long up.
+TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
+{
+    Start();
+    int whole = 0;
+    for (int drag = 0; drag < 10; ++drag) {
+        QPoint const start = *area;
+        // Held at the bar's top row, and rested off the window afterwards, the pointer (which
+        // some compositors draw into their output) never hides the picture area's frame.
+        QImage const screen = compositor.Screen();
+        QRgb const bar = screen.pixel(start.x() + 150, start.y() - 1);
+        int top = start.y() - 1;
+        while (top > 0 && screen.pixel(start.x() + 150, top - 1) == bar)
+            --top;
+        QPoint const grip(start.x() + 150, top);
+        // Towards the wider room beside the window, clear of the output's edges, where some
+        // compositors make a window stick.
+        int const left = start.x();
+        int const right = compositor.output().width() - (start.x() + 951);
+        int const by = right > left ? 200 : -200;
+        compositor.PointerTo(grip);
+        // A tenth of a second still, as a hand that takes hold, then 200 pixels in four moves and
+        // let go: a quarter of a second from press to release.
+        std::vector<std::string> command { "mousedown", "1", "sleep", "0.1" };
+        for (int step = 0; step < 4; ++step)
+            for (std::string const& part : { std::string("mousemove_relative"), std::string("--"),
+                     std::to_string(by / 4), std::string("0"), std::string("sleep"),
+                     std::string("0.035") })
+                command.push_back(part);
+        command.insert(command.end(), { "mouseup", "1" });
+        compositor.x.Xdotool(command);
+        RestPointer();
+        // Where the compositor starts the move from the pointer's place when the request comes,
+        // rather than from the press, a loaded machine may cost it the first of the moves: the
+        // window must still follow, most of the way and never lost.
+        QPoint const expected = start + QPoint(by, 0);
+        auto const followed = [&](std::optional<QPoint> const& now) {
+            return now && now->y() == start.y() && (now->x() - start.x()) * by >= by * by / 2;
+        };
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (compositor.FindPictureArea() != expected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        area = compositor.FindPictureArea();
+        ASSERT_TRUE(followed(area)) << "drag " << drag << " of 10 was lost or went elsewhere: from "
+                                    << start.x() << "," << start.y() << " to "
+                                    << (area ? area->x() : -1) << "," << (area ? area->y() : -1);
+        whole += *area == expected;
+    }
+    std::cout << "  drags that moved the window the whole 200 pixels: " << whole << " of 10\n";
+    RestPointer();
+    ExpectAnimating("after the drags");
+    compositor.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+// A right-click on the bar opens the compositor's own menu of the window, where the desktop has
+// one (GNOME's and KDE's): it shows beside the pointer, over a picture that stands still.
+TEST_P(OnCompositor, RightClickOnTheBarShowsTheWindowMenu)
+{
+    if (compositor.compositor() != xtest::Compositor::mutter
+        && compositor.compositor() != xtest::Compositor::kwin)
+        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " has no window menu";
+    Start();
+    compositor.x.Xdotool({ "key", "slash" });
+    ASSERT_GE(xtest::WaitForStandstillOn([this] { return compositor.ShownSlot(*area); },
+                  std::chrono::milliseconds(2500), std::chrono::seconds(20)),
+        0);
+    QPoint const grip = *area + QPoint(300, -8);
+    compositor.PointerTo(grip);
+    QRect const beside(grip + QPoint(2, 12), QSize(120, 60));
+    QImage const before = compositor.Screen().copy(beside);
+    compositor.x.Xdotool({ "click", "3" });
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shown = compositor.Screen().copy(beside) != before;
+    }
+    EXPECT_TRUE(shown) << "no menu beside the pointer";
+    ASSERT_TRUE(program->Running()) << program->Stderr();
+    // Esc closes the menu; once the window has the keys again, Esc ends the program.
+    auto const ended = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (program->Running() && std::chrono::steady_clock::now() < ended) {
+        compositor.x.Xdotool({ "key", "Escape" });
+        program->WaitExit(std::chrono::seconds(2));
+    }
+    ExpectEndsWithSuccess();
+}
+
 // The compositor's own maximise and full screen, each there and back, while the engine runs: the
 // compositor may refuse (a window of one size), or make the window fill what it gives, and the
 // window must then commit that size or be disconnected. The frames go on, centred on black, with

@@ -58,9 +58,22 @@ void DecoratedToplevel::SetOneSize(QSize one_size)
     m_client->Flush();
 }
 
+// Named by the press's own serial: a compositor refuses a move or a menu for any other input's,
+// such as a key's that came after the press, which Qt would name.
+bool DecoratedToplevel::StartMove()
+{
+    // The press's serial has come on our queue with Qt's press, read at the same time.
+    m_client->DispatchArrived();
+    auto const serial = m_client->lastPress();
+    if (!serial || !m_client->seat())
+        return false;
+    xdg_toplevel_move(m_toplevel, m_client->seat(), *serial);
+    m_client->Flush();
+    return true;
+}
+
 void DecoratedToplevel::ShowWindowMenu(QPoint at)
 {
-    // The press's own serial has come on our queue with Qt's press, read at the same time.
     m_client->DispatchArrived();
     auto const serial = m_client->lastPress();
     if (!serial || !m_client->seat())

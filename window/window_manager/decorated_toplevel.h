@@ -36,6 +36,9 @@ public:
 
     // The window's one size changed (its own bar came or went).
     void SetOneSize(QSize one_size);
+    // Asks the compositor to move the window with the pointer, for the press just made. False
+    // where no press of the pointer has come.
+    bool StartMove();
     // Asks the compositor for its menu of the window at `at` (in the window's coordinates), for
     // the press just made.
     void ShowWindowMenu(QPoint at);
