@@ -36,6 +36,10 @@ public:
     // Whether this way has lost what it held the frames in while showing them (and has said
     // why): the area then shows its frames another way.
     virtual bool Lost() const { return false; }
+
+    // The area moved in its window, or the window's scale may have changed: a way that shows the
+    // frames over the window follows at once.
+    virtual void Follow() { }
 };
 
 // The best way of showing frames in `area` at `at` (in the area's coordinates): the X server's

@@ -26,6 +26,7 @@ void ChoresDuringDelay::Count(std::uint64_t steps)
     for (auto next = start + interval; left() > last; next += interval) {
         while (Clock::now() < next) { }
         m_chores();
+        m_served = true;
     }
     m_counter.Count(left());
 }

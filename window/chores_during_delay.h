@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 // Spends a frame's delay busy, a microsecond a step, and serves the window's chores every few
 // milliseconds of it: a window on Wayland must answer its compositor (a new size, a move of its
@@ -23,10 +24,13 @@ public:
     // From now on, `chores` runs every interval of each delay; none runs where it is empty.
     void Serve(std::function<void()> chores) { m_chores = std::move(chores); }
     bool Serving() const { return static_cast<bool>(m_chores); }
+    // Whether any chore ran since this was last asked.
+    bool TakeServed() { return std::exchange(m_served, false); }
 
     void Count(std::uint64_t steps) override;
 
 private:
     anim::StepCounter& m_counter;
     std::function<void()> m_chores;
+    bool m_served = false;
 };

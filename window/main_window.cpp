@@ -336,7 +336,7 @@ void MainWindow::ShowPicture(const anim::Picture& picture)
 // done the copy, and this waits for nothing.
 void MainWindow::PumpEvents()
 {
-    if (m_delay.Serving()) {
+    if (m_delay.TakeServed()) {
         // The chores' pumps have used up the event dispatcher's wake-up: without a fresh one,
         // input that came since the last of them would wait for the next frame's pump.
         QCoreApplication::eventDispatcher()->wakeUp();

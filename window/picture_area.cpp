@@ -75,7 +75,8 @@ void PictureArea::FinishShowing()
 // both in place at once.
 void PictureArea::moveEvent(QMoveEvent* event)
 {
-    FinishShowing();
+    if (m_display)
+        m_display->Follow();
     QWidget::moveEvent(event);
 }
 

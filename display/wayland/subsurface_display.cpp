@@ -22,6 +22,8 @@ namespace {
 // How long the compositor may take to say it has drawn a frame before the answer is given up:
 // far longer than any output's refresh, short enough that a lost answer is not seen.
 constexpr std::chrono::milliseconds longest_drawing { 250 };
+// How often the window's scale and the area's place are looked at, besides when the area moves.
+constexpr std::chrono::milliseconds follow_interval { 4 };
 
 void CannotShare(char const* what)
 {
@@ -231,8 +233,24 @@ void SubsurfaceDisplay::Show(int index)
     CommitWanted();
 }
 
+// The window's scale and the area's place are looked at now and then, not on every pass of a
+// loop that may turn a hundred thousand times a second: asking Qt for them costs more than the
+// pass.
 void SubsurfaceDisplay::WaitUntilShown()
 {
+    if (m_lost)
+        return;
+    auto const now = Clock::now();
+    if (now - m_followed > follow_interval)
+        Follow();
+    if (m_drawing && now - m_drawing_since > longest_drawing)
+        wl_callback_destroy(std::exchange(m_drawing, nullptr));
+    CommitWanted();
+}
+
+void SubsurfaceDisplay::Follow()
+{
+    m_followed = Clock::now();
     if (m_lost)
         return;
     if (int const scale = WindowScale(); scale != m_scale && !Rescale(scale)) {
@@ -245,9 +263,6 @@ void SubsurfaceDisplay::WaitUntilShown()
         // Placed by the window's next commit, which its repaint for the move makes.
         m_area.window()->update();
     }
-    if (m_drawing && Clock::now() - m_drawing_since > longest_drawing)
-        wl_callback_destroy(std::exchange(m_drawing, nullptr));
-    CommitWanted();
 }
 
 void SubsurfaceDisplay::CommitWanted()

@@ -56,6 +56,7 @@ public:
     // Under our surface: the picture itself, seen only until the compositor shows our surface.
     void Paint(QPainter& painter, int index) override;
     bool Lost() const override { return m_lost; }
+    void Follow() override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -107,6 +108,7 @@ private:
     // The compositor's answer to the last commit, until it comes, and when it was asked for.
     wl_callback* m_drawing = nullptr;
     Clock::time_point m_drawing_since;
+    Clock::time_point m_followed;
     std::optional<int> m_wanted;
     std::optional<int> m_committed;
     // The memory for a new scale could not be had: the window paints the frames instead.
