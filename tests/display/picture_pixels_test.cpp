@@ -175,4 +175,31 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WritePictureCases,
         WriteCase { "tripled", 3, 0 }),
     [](testing::TestParamInfo<WriteCase> const& layout) { return std::string(layout.param.name); });
 
+// A buffer that holds one frame becomes another by the pixels in which the two differ, whichever
+// two frames they are, at the scales the Wayland buffers use: the result is the whole frame as
+// WritePicture writes it, and the part that changed holds every pixel that differs and no more.
+TEST(WritePictureChanges, TurnsOneFrameIntoAnother)
+{
+    for (int scale : { 1, 2, 3 })
+        for (auto [from, to] : { std::pair { 1, 2 }, std::pair { 5, 14 }, std::pair { 18, 1 },
+                 std::pair { 7, 7 } }) {
+            QImage const before = FramePicture(from);
+            QImage const after = FramePicture(to);
+            auto const stride = static_cast<std::size_t>(before.width() * scale);
+            std::vector<std::uint32_t> buffer(stride * static_cast<std::size_t>(before.height() * scale));
+            std::vector<std::uint32_t> expected(buffer.size());
+            WritePicture(before, buffer.data(), stride, scale);
+            WritePicture(after, expected.data(), stride, scale);
+            QRect const changed = WritePictureChanges(before, after, buffer.data(), stride, scale);
+            EXPECT_TRUE(buffer == expected) << from << " to " << to << " at scale " << scale;
+            EXPECT_EQ(changed, DifferingPart(before, after));
+            QRect differing;
+            for (int y = 0; y < before.height(); ++y)
+                for (int x = 0; x < before.width(); ++x)
+                    if (before.pixelIndex(x, y) != after.pixelIndex(x, y))
+                        differing |= QRect(x, y, 1, 1);
+            EXPECT_EQ(changed, differing) << from << " to " << to;
+        }
+}
+
 } // namespace
