@@ -136,8 +136,8 @@ private:
             return periods[static_cast<std::size_t>(q * static_cast<double>(periods.size() - 1))];
         };
         std::printf("%s %g %zu %.2f %.2f %.2f %d %ld\n", m_settings.mode.c_str(),
-            static_cast<double>(m_settings.k), periods.size(), at(0.5), at(0.05), at(0.95),
-            m_wrong, SharedFramesKiB());
+            static_cast<double>(m_settings.k), periods.size(), at(0.5), at(0.05), at(0.95), m_wrong,
+            SharedFramesKiB());
         std::fflush(stdout);
         std::_Exit(EXIT_SUCCESS);
     }

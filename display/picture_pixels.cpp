@@ -110,8 +110,8 @@ QRect DifferingPart(QImage const& before, QImage const& after)
     return part;
 }
 
-QRect WritePictureChanges(QImage const& before, QImage const& after, std::uint32_t* out,
-    std::size_t stride, int scale)
+QRect WritePictureChanges(
+    QImage const& before, QImage const& after, std::uint32_t* out, std::size_t stride, int scale)
 {
     if (!Comparable(before, after)) {
         WritePicture(after, out, stride, scale);

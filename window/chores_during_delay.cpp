@@ -18,8 +18,8 @@ void ChoresDuringDelay::Count(std::uint64_t steps)
     }
     auto const start = Clock::now();
     auto const left = [&] {
-        auto const done = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start)
-                              .count();
+        auto const done
+            = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         auto const spent = static_cast<std::uint64_t>(std::max<std::int64_t>(0, done));
         return steps > spent ? steps - spent : 0;
     };

@@ -61,7 +61,8 @@ MainWindow::MainWindow(
         setAutoFillBackground(true);
         m_bar_colours = new DesktopTitleBarColours(DesktopTitleBarColours::CurrentDesktop(), this);
         m_title_bar->SetColours(m_bar_colours->colours());
-        connect(m_bar_colours, &DesktopTitleBarColours::changed, m_title_bar, &TitleBar::SetColours);
+        connect(
+            m_bar_colours, &DesktopTitleBarColours::changed, m_title_bar, &TitleBar::SetColours);
         connect(m_title_bar, &TitleBar::moveWanted, this, [this] {
             if (!m_decorated || !m_decorated->StartMove())
                 windowHandle()->startSystemMove();
@@ -128,8 +129,10 @@ void MainWindow::ConnectToCompositor()
         return;
     windowHandle()->installEventFilter(this);
     m_picture_area->UseWayland(m_wayland);
-    m_decorated = DecoratedToplevel::For(*windowHandle(), m_wayland, OneSize(),
-        [this](DecoratedToplevel::BarBy bar) { UseBarOf(bar == DecoratedToplevel::BarBy::compositor); });
+    m_decorated = DecoratedToplevel::For(
+        *windowHandle(), m_wayland, OneSize(), [this](DecoratedToplevel::BarBy bar) {
+            UseBarOf(bar == DecoratedToplevel::BarBy::compositor);
+        });
     m_delay.Serve([this] { ServeChores(); });
     connect(m_title_bar, &TitleBar::windowMenuWanted, this, [this](QPoint at) {
         if (m_decorated)
@@ -218,7 +221,8 @@ void MainWindow::LayOut()
     // Nothing of the window changes while its surface may not be committed.
     if (!m_title_bar || m_holding_commits)
         return;
-    bool const full_screen = windowHandle() && (windowHandle()->windowStates() & Qt::WindowFullScreen);
+    bool const full_screen
+        = windowHandle() && (windowHandle()->windowStates() & Qt::WindowFullScreen);
     m_title_bar->setHidden(m_bar_by_compositor || full_screen);
     m_title_bar->resize(width(), m_title_bar->height());
     int const top = m_title_bar->isHidden() ? 0 : m_title_bar->height();
@@ -272,8 +276,8 @@ void MainWindow::WaitForFirstActivation()
 void MainWindow::FollowConfiguredState(Qt::WindowStates now)
 {
     Qt::WindowStates const both = Qt::WindowMaximized | Qt::WindowFullScreen;
-    bool const unmeetable = (m_configured_states & both) == both
-        && (now & both) == Qt::WindowFullScreen;
+    bool const unmeetable
+        = (m_configured_states & both) == both && (now & both) == Qt::WindowFullScreen;
     m_configured_states = now;
     if (unmeetable == m_holding_commits)
         return;

@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <utility>
 #include <qpa/qplatformwindow.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 #include <wayland-client.h>
 
 namespace {
@@ -63,7 +63,8 @@ std::unique_ptr<SubsurfaceDisplay> SubsurfaceDisplay::For(
     return display;
 }
 
-SubsurfaceDisplay::SubsurfaceDisplay(std::shared_ptr<WaylandClient> client, QWidget& area, QPoint at)
+SubsurfaceDisplay::SubsurfaceDisplay(
+    std::shared_ptr<WaylandClient> client, QWidget& area, QPoint at)
     : m_client(std::move(client))
     , m_area(area)
     , m_at(at)
@@ -307,7 +308,8 @@ void SubsurfaceDisplay::Commit(int index, Buffer& buffer)
     // In the buffer's pixels where the compositor takes that; else the whole surface.
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(m_surface)) >= 4) {
         QRect const damage(changed.topLeft() * m_scale, changed.size() * m_scale);
-        wl_surface_damage_buffer(m_surface, damage.x(), damage.y(), damage.width(), damage.height());
+        wl_surface_damage_buffer(
+            m_surface, damage.x(), damage.y(), damage.width(), damage.height());
     } else {
         wl_surface_damage(m_surface, 0, 0, std::numeric_limits<std::int32_t>::max(),
             std::numeric_limits<std::int32_t>::max());

@@ -113,8 +113,7 @@ void WaylandClient::Announce(
             [](void*, wl_seat*, char const*) {},
         };
         wl_seat_add_listener(client.m_seat, &listener, &client);
-    }
-    else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0
+    } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0
         && !client.m_decoration_manager)
         client.m_decoration_manager = Bind<zxdg_decoration_manager_v1>(
             registry, name, zxdg_decoration_manager_v1_interface, version, 1);

@@ -60,8 +60,8 @@ private:
     static void Announce(
         void* data, wl_registry* registry, unsigned name, char const* interface, unsigned version);
     static void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
-    static void Button(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t,
-        std::uint32_t, std::uint32_t state);
+    static void Button(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t,
+        std::uint32_t state);
 
     wl_display* m_display;
     wl_event_queue* m_queue;

@@ -14,8 +14,8 @@ public:
     std::vector<std::uint64_t> counted;
 };
 
-constexpr auto last = static_cast<std::uint64_t>(
-    (ChoresDuringDelay::interval + ChoresDuringDelay::margin).count());
+constexpr auto last
+    = static_cast<std::uint64_t>((ChoresDuringDelay::interval + ChoresDuringDelay::margin).count());
 
 // Where the window has no chores, or the delay is too short for one, the animation's counter
 // spends the whole delay, as it would without the window in between.

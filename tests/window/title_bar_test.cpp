@@ -139,8 +139,8 @@ TEST(DesktopTitleBarColours, AsEachDesktopPaintsItsBars)
     for (Case const& row : {
              Case { "[WM]\nactiveBackground=49,54,59\ninactiveForeground=161,169,177\n",
                  QColor(49, 54, 59), QColor(161, 169, 177) },
-             Case { "[General]\nColorScheme=Mine\n", breeze.active_background,
-                 breeze.inactive_text },
+             Case {
+                 "[General]\nColorScheme=Mine\n", breeze.active_background, breeze.inactive_text },
              Case { "[WM]\nactiveBackground=300,0,0\ninactiveForeground=1,2\n",
                  breeze.active_background, breeze.inactive_text },
          }) {

@@ -5,9 +5,9 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <random>
-#include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
 
@@ -426,9 +426,9 @@ TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
         // let go: a quarter of a second from press to release.
         std::vector<std::string> command { "mousedown", "1", "sleep", "0.1" };
         for (int step = 0; step < 4; ++step)
-            for (std::string const& part : { std::string("mousemove_relative"), std::string("--"),
-                     std::to_string(by / 4), std::string("0"), std::string("sleep"),
-                     std::string("0.035") })
+            for (std::string const& part :
+                { std::string("mousemove_relative"), std::string("--"), std::to_string(by / 4),
+                    std::string("0"), std::string("sleep"), std::string("0.035") })
                 command.push_back(part);
         command.insert(command.end(), { "mouseup", "1" });
         compositor.x.Xdotool(command);
@@ -441,12 +441,13 @@ TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
             return now && now->y() == start.y() && (now->x() - start.x()) * by >= by * by / 2;
         };
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (compositor.FindPictureArea() != expected && std::chrono::steady_clock::now() < deadline)
+        while (
+            compositor.FindPictureArea() != expected && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         area = compositor.FindPictureArea();
-        ASSERT_TRUE(followed(area)) << "drag " << drag << " of 10 was lost or went elsewhere: from "
-                                    << start.x() << "," << start.y() << " to "
-                                    << (area ? area->x() : -1) << "," << (area ? area->y() : -1);
+        ASSERT_TRUE(followed(area))
+            << "drag " << drag << " of 10 was lost or went elsewhere: from " << start.x() << ","
+            << start.y() << " to " << (area ? area->x() : -1) << "," << (area ? area->y() : -1);
         whole += *area == expected;
     }
     std::cout << "  drags that moved the window the whole 200 pixels: " << whole << " of 10\n";
@@ -802,8 +803,8 @@ TEST(WaylandLiveScale, SwaysOutputScaleChangesWhileItRuns)
 {
     xtest::NestedCompositor compositor(xtest::Compositor::sway, 3);
     compositor.PointerTo({ compositor.output().width() - 5, 5 });
-    Process program(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
-        { "DISPLAY" });
+    Process program(
+        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
     for (int const scale : { 3, 2, 1, 3 }) {
         if (scale != compositor.scale())
             compositor.SetScale(scale);
@@ -814,12 +815,13 @@ TEST(WaylandLiveScale, SwaysOutputScaleChangesWhileItRuns)
                 area = compositor.FindPictureArea();
             return area ? compositor.ShownSlot(*area) : -1;
         };
-        first = xtest::WaitForSlotOn(shown, [](int) { return true; }, std::chrono::seconds(30));
+        first = xtest::WaitForSlotOn(
+            shown, [](int) { return true; }, std::chrono::seconds(30));
         ASSERT_GE(first, 0) << "no whole frame at scale " << scale << "\n" << program.Stderr();
         EXPECT_GE(xtest::WaitForSlotOn(
                       shown, [&](int slot) { return slot != first; }, std::chrono::seconds(10)),
-            0) << "the frames stand at scale "
-               << scale;
+            0)
+            << "the frames stand at scale " << scale;
         ASSERT_TRUE(program.Running()) << program.Stderr();
     }
     compositor.x.Xdotool({ "key", "Escape" });
@@ -857,13 +859,12 @@ protected:
         auto environment = compositor.ClientEnvironment();
         environment["WAYLAND_DEBUG"] = "client";
         environment.insert(extra.begin(), extra.end());
-        program.emplace(
-            compositor.ClientCommand(ZAVETH_ENGINE), environment, std::vector<std::string> { "DISPLAY" });
+        program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), environment,
+            std::vector<std::string> { "DISPLAY" });
         auto const area = compositor.WaitForPictureArea(*program);
         ASSERT_TRUE(area) << "no window\n" << program->Stderr();
-        int slot = xtest::WaitForSlotOn(
-            [&] { return compositor.ShownSlot(*area); }, [](int) { return true; },
-            std::chrono::seconds(20));
+        int slot = xtest::WaitForSlotOn([&] { return compositor.ShownSlot(*area); },
+            [](int) { return true; }, std::chrono::seconds(20));
         for (int change = 0; change < 3; ++change) {
             slot = xtest::WaitForSlotOn([&] { return compositor.ShownSlot(*area); },
                 [&](int now) { return now != slot; }, std::chrono::seconds(10));

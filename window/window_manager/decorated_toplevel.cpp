@@ -9,8 +9,8 @@
 #include <qpa/qplatformwindow.h>
 #include <wayland-client.h>
 
-std::unique_ptr<DecoratedToplevel> DecoratedToplevel::For(QWindow& window,
-    std::shared_ptr<WaylandClient> client, QSize one_size, BarChanged bar_changed)
+std::unique_ptr<DecoratedToplevel> DecoratedToplevel::For(
+    QWindow& window, std::shared_ptr<WaylandClient> client, QSize one_size, BarChanged bar_changed)
 {
     xdg_toplevel* toplevel = XdgToplevelOf(window);
     if (!toplevel || !client)
@@ -93,8 +93,8 @@ void DecoratedToplevel::ShowWindowMenu(QPoint at)
 void DecoratedToplevel::Configured(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode)
 {
     auto& decorated = *static_cast<DecoratedToplevel*>(data);
-    BarBy const bar_by = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE ? BarBy::compositor
-                                                                                : BarBy::window;
+    BarBy const bar_by
+        = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE ? BarBy::compositor : BarBy::window;
     if (bar_by == decorated.m_bar_by)
         return;
     decorated.m_bar_by = bar_by;

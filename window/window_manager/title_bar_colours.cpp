@@ -150,12 +150,13 @@ void DesktopTitleBarColours::AskPortal()
         QStringLiteral("Read"));
     read << QString::fromLatin1(appearance) << QString::fromLatin1(colour_scheme);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        QDBusPendingReply<QDBusVariant> const reply = *call;
-        if (!reply.isError())
-            Follow(AdwaitaTitleBar(SchemeOfPortal(Unwrapped(reply.argumentAt(0)).toUInt())));
-        call->deleteLater();
-    });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            QDBusPendingReply<QDBusVariant> const reply = *call;
+            if (!reply.isError())
+                Follow(AdwaitaTitleBar(SchemeOfPortal(Unwrapped(reply.argumentAt(0)).toUInt())));
+            call->deleteLater();
+        });
 }
 
 void DesktopTitleBarColours::PortalSettingChanged(
