@@ -185,9 +185,10 @@ TEST(WritePictureChanges, TurnsOneFrameIntoAnother)
             { std::pair { 1, 2 }, std::pair { 5, 14 }, std::pair { 18, 1 }, std::pair { 7, 7 } }) {
             QImage const before = FramePicture(from);
             QImage const after = FramePicture(to);
-            auto const stride = static_cast<std::size_t>(before.width() * scale);
-            std::vector<std::uint32_t> buffer(
-                stride * static_cast<std::size_t>(before.height() * scale));
+            auto const stride
+                = static_cast<std::size_t>(before.width()) * static_cast<std::size_t>(scale);
+            std::vector<std::uint32_t> buffer(stride * static_cast<std::size_t>(before.height())
+                * static_cast<std::size_t>(scale));
             std::vector<std::uint32_t> expected(buffer.size());
             WritePicture(before, buffer.data(), stride, scale);
             WritePicture(after, expected.data(), stride, scale);
