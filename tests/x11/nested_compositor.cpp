@@ -238,6 +238,11 @@ std::map<std::string, std::string> NestedCompositor::Bus() const
 void NestedCompositor::SetScale(int scale)
 {
     Swaymsg("output * scale " + std::to_string(scale));
+    ExpectPictureAtScale(scale);
+}
+
+void NestedCompositor::ExpectPictureAtScale(int scale)
+{
     m_scale = scale;
     m_expected.clear();
 }

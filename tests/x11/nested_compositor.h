@@ -60,6 +60,9 @@ public:
     void Minimise();
     // sway's output scale, changed while it runs; what the output must show follows it.
     void SetScale(int scale);
+    // The picture's pixels are to show as blocks of `scale` × `scale` of the output's (the
+    // program's own scale factor on top of the output's).
+    void ExpectPictureAtScale(int scale);
     // Runs one of sway's own commands, as swaymsg does.
     void Swaymsg(std::string const& command);
     // Whether the compositor has a close of its own (weston has none), and using it.

@@ -828,6 +828,39 @@ TEST(WaylandLiveScale, SwaysOutputScaleChangesWhileItRuns)
     EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0) << program.Stderr();
 }
 
+// Qt's own scale factor on an output of scale 1: the frames are whole 2 × 2 blocks where the
+// picture area is, and the pointer's place over the picture keeps its meaning, in the picture's
+// own units: a click there turns mouse-stepping on, and a move down steps one frame forwards.
+TEST(WaylandQtScaleFactor, TwoGivesWholeBlocksAndTheRightPlaces)
+{
+    xtest::NestedCompositor compositor(xtest::Compositor::sway, 3);
+    compositor.SetScale(1);
+    compositor.ExpectPictureAtScale(2);
+    compositor.PointerTo({ compositor.output().width() - 5, 5 });
+    auto environment = compositor.ClientEnvironment();
+    environment["QT_SCALE_FACTOR"] = "2";
+    Process program(compositor.ClientCommand(ZAVETH_ENGINE), environment, { "DISPLAY" });
+    auto const area = compositor.WaitForPictureArea(program);
+    ASSERT_TRUE(area) << "no picture in whole 2 x 2 blocks\n" << program.Stderr();
+    auto const shown = [&] { return compositor.ShownSlot(*area); };
+    int const first = xtest::WaitForSlotOn(
+        shown, [](int) { return true; }, std::chrono::seconds(20));
+    ASSERT_GE(first, 0) << program.Stderr();
+    compositor.x.Xdotool({ "key", "slash" });
+    int const stopped = xtest::WaitForStandstillOn(
+        shown, std::chrono::milliseconds(2500), std::chrono::seconds(20));
+    ASSERT_GE(stopped, 0) << "it did not stop";
+    // A click on the picture (200, 5 in its pixels) and a move down within it.
+    QPoint const at = *area + QPoint(2 + 400, 2 + 10);
+    compositor.ClickAt(at);
+    compositor.x.Xdotool({ "mousemove", std::to_string(at.x()), std::to_string(at.y() + 40) });
+    EXPECT_EQ(xtest::WaitForSlotOn(
+                  shown, [&](int slot) { return slot != stopped; }, std::chrono::seconds(10)),
+        (stopped + 1) % 18);
+    compositor.x.Xdotool({ "key", "Escape" });
+    EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0) << program.Stderr();
+}
+
 // How the frames reach weston's output: counted in the program's own side of the protocol, the
 // requests it sends on the surface it made for them.
 struct FramesSurface {
