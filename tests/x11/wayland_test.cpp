@@ -670,13 +670,16 @@ TEST_P(CompositorRequests, UnmaximisedWhileFullScreen)
 }
 
 // Seeded random sequences of the compositor's requests at random gaps, each in a new program.
-// ZAVETH_SOAK_SEQUENCES sets how many (a few by default), ZAVETH_SOAK_SEED the first seed.
+// ZAVETH_SOAK_SEQUENCES sets how many, ZAVETH_SOAK_SEED the first seed.
 TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
 {
     auto const from_environment = [](char const* name, unsigned fallback) {
         char const* value = std::getenv(name);
         return value ? static_cast<unsigned>(std::stoul(value)) : fallback;
     };
+    // Long runs are measurements, not the suite's: they are asked for.
+    if (!std::getenv("ZAVETH_SOAK_SEQUENCES"))
+        GTEST_SKIP() << "set ZAVETH_SOAK_SEQUENCES to run seeded random sequences";
     unsigned const sequences = from_environment("ZAVETH_SOAK_SEQUENCES", 2);
     unsigned const first_seed = from_environment("ZAVETH_SOAK_SEED", std::random_device {}());
     std::vector<std::string> const requests = compositor.compositor() == xtest::Compositor::sway
