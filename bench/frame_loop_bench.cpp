@@ -14,6 +14,7 @@
 //
 // Prints one line: mode, passes, median and 5th/95th percentile µs per pass, wrong frames.
 
+#include "end_now.h"
 #include "frame_pictures.h"
 #include "main_window.h"
 #include "picture_area.h"
@@ -136,8 +137,7 @@ private:
         std::printf("%s %g %zu %.2f %.2f %.2f %d\n", m_settings.mode.c_str(),
             static_cast<double>(m_settings.k), periods.size(), at(0.5), at(0.05), at(0.95),
             m_wrong);
-        std::fflush(stdout);
-        std::_Exit(EXIT_SUCCESS);
+        EndNow(EXIT_SUCCESS);
     }
 
     Settings m_settings;
