@@ -136,6 +136,39 @@ TEST(PaintPicture, LandsAtTheWidgetsPlaceInItsWindowsBackingStore)
     EXPECT_EQ(store.pixel(3, 3), window.palette().window().color().rgb());
 }
 
+// A repaint of part of the area writes only that part: Qt gives a paint event's region to the
+// paint engine as its system clip, not to the painter. Where a widget lies over the rest of the
+// picture, the window's backing store keeps that widget's pixels.
+TEST(PaintPicture, WritesOnlyTheRegionOfThePaintEvent)
+{
+    QImage const picture = FramePicture(1);
+    QWidget window;
+    window.setFixedSize(picture.width() + 20, picture.height() + 40);
+    auto* widget = new PictureWidget(picture, &window);
+    widget->setGeometry(9, 17, picture.width() + 4, picture.height() + 2);
+    auto* cover = new QWidget(&window);
+    cover->setAutoFillBackground(true);
+    QPalette palette = cover->palette();
+    QColor const covered(255, 0, 255);
+    palette.setColor(QPalette::Window, covered);
+    cover->setPalette(palette);
+    QRect const corner(0, 0, 10, 10);
+    cover->setGeometry(widget->geometry().adjusted(corner.width(), 0, 0, 0));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    widget->repaint(corner);
+    auto const* painted
+        = dynamic_cast<QImage const*>(window.backingStore()->handle()->paintDevice());
+    ASSERT_TRUE(painted);
+    QImage const store = painted->convertToFormat(QImage::Format_RGB32);
+    // The corner asked for shows the picture, the rest the widget over it.
+    EXPECT_EQ(store.copy(QRect(QPoint(11, 18), QSize(8, 9))),
+        picture.convertToFormat(QImage::Format_RGB32).copy(0, 0, 8, 9));
+    QImage expected(cover->size(), QImage::Format_RGB32);
+    expected.fill(covered);
+    EXPECT_EQ(store.copy(cover->geometry()), expected);
+}
+
 struct WriteCase {
     char const* name;
     int scale;
