@@ -15,18 +15,17 @@ namespace xtest {
 
 namespace {
 
-    // The user sway and its clients run as, when the tests run as root: sway refuses root.
-    constexpr char const* compositor_user = "zaveth-tests";
+    // The user sway and its clients run as, when the tests run as root: sway refuses root. The
+    // system's own account without privileges, which every Debian system has; the tests add no
+    // user of their own to the machine. Everything it touches is in the private runtime folder.
+    constexpr char const* compositor_user = "nobody";
 
     std::pair<unsigned, unsigned> UnprivilegedUser()
     {
-        if (!getpwnam(compositor_user))
-            Run({ "useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
-                    "/nonexistent", "--shell", "/usr/sbin/nologin", compositor_user },
-                {}, std::chrono::seconds(30));
         passwd const* user = getpwnam(compositor_user);
-        if (!user)
-            throw std::runtime_error("cannot create the user sway runs as");
+        if (!user || user->pw_uid == 0)
+            throw std::runtime_error(
+                "sway refuses to run as root, and there is no unprivileged account to run it as");
         return { user->pw_uid, user->pw_gid };
     }
 
@@ -79,6 +78,19 @@ NestedCompositor::NestedCompositor(Compositor compositor, int scale)
     std::filesystem::remove_all(m_runtime);
     std::filesystem::create_directories(m_runtime);
     std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all);
+    // A compositor that does not start leaves nothing behind either: no destructor runs then.
+    struct UndoUnlessStarted {
+        NestedCompositor& owner;
+        bool started = false;
+        ~UndoUnlessStarted()
+        {
+            if (started)
+                return;
+            owner.m_process.reset();
+            std::error_code ignored;
+            std::filesystem::remove_all(owner.m_runtime, ignored);
+        }
+    } undo { *this };
     switch (compositor) {
     case Compositor::weston:
         StartWeston();
@@ -94,6 +106,7 @@ NestedCompositor::NestedCompositor(Compositor compositor, int scale)
         break;
     }
     WaitForSocket();
+    undo.started = true;
 }
 
 NestedCompositor::~NestedCompositor()
