@@ -18,6 +18,7 @@
 #include "frame_pictures.h"
 #include "main_window.h"
 #include "picture_area.h"
+#include "sizes.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -56,8 +57,9 @@ std::vector<Probe> FindProbes()
         QImage const& here = frames[static_cast<std::size_t>(slot)];
         QImage const& before = frames[static_cast<std::size_t>((slot + 17) % 18)];
         QImage const& after = frames[static_cast<std::size_t>((slot + 1) % 18)];
-        for (int y = 0; y < 300 && probes[static_cast<std::size_t>(slot)].rgb == 0; ++y)
-            for (int x = 0; x < 949; ++x)
+        for (int y = 0;
+             y < sizes::picture_height && probes[static_cast<std::size_t>(slot)].rgb == 0; ++y)
+            for (int x = 0; x < sizes::picture_width; ++x)
                 if (here.pixel(x, y) != before.pixel(x, y)
                     && here.pixel(x, y) != after.pixel(x, y)) {
                     probes[static_cast<std::size_t>(slot)] = { x, y, here.pixel(x, y) & 0xffffffu };

@@ -2,6 +2,7 @@
 #include "frame_pictures.h"
 #include "main_window.h"
 #include "picture_area.h"
+#include "sizes.h"
 #include "title_bar.h"
 
 #include <QApplication>
@@ -35,9 +36,9 @@ TEST_F(OwnTitleBarTest, TheBarSitsAboveThePictureArea)
 {
     int const height = bar->height();
     EXPECT_GE(height, 12);
-    EXPECT_EQ(bar->geometry(), QRect(0, 0, 951, height));
-    EXPECT_EQ(window->pictureArea().geometry(), QRect(0, height, 951, 768));
-    EXPECT_EQ(window->OneSize(), QSize(951, 301 + height));
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, sizes::title_bar_width, height));
+    EXPECT_EQ(window->pictureArea().geometry(), QRect(0, height, sizes::window_width, 768));
+    EXPECT_EQ(window->OneSize(), QSize(sizes::window_width, sizes::window_height + height));
     EXPECT_EQ(window->size(), window->OneSize());
     EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -47,7 +48,7 @@ TEST_F(OwnTitleBarTest, TheBarSitsAboveThePictureArea)
     window->show();
     window->resize(1500, 800);
     EXPECT_EQ(bar->geometry(), QRect(0, 0, 1500, height));
-    EXPECT_EQ(window->pictureArea().geometry(), QRect(0, height, 951, 768));
+    EXPECT_EQ(window->pictureArea().geometry(), QRect(0, height, sizes::window_width, 768));
 }
 
 TEST(TitleBarOfThePlatform, OnlyWaylandGetsTheWindowsOwn)
@@ -74,10 +75,12 @@ TEST_F(OwnTitleBarTest, TheWholeTitleFits)
                     return true;
         return false;
     };
-    EXPECT_FALSE(drawn(0, 8 + static_cast<int>(metrics.horizontalAdvance(QString(36, u' ')))))
+    EXPECT_FALSE(drawn(
+        0, sizes::title_margin + static_cast<int>(metrics.horizontalAdvance(QString(36, u' ')))))
         << "the leading spaces are kept";
-    EXPECT_TRUE(drawn(634, 943)) << "ESC to Quit is missing";
-    EXPECT_FALSE(drawn(943, 951));
+    EXPECT_TRUE(drawn(634, sizes::title_bar_width - sizes::title_margin))
+        << "ESC to Quit is missing";
+    EXPECT_FALSE(drawn(sizes::title_bar_width - sizes::title_margin, sizes::title_bar_width));
 }
 
 // In the desktop's colours: the highlight once the window is active, the window's own colour

@@ -339,7 +339,7 @@ std::optional<QPoint> NestedCompositor::FindPictureArea()
 {
     QImage const screen = Screen();
     QRgb const frame = qRgb(64, 64, 64);
-    int const width = 951 * m_scale;
+    int const width = sizes::window_width * m_scale;
     for (int y = 0; y < screen.height(); ++y) {
         auto const* row = reinterpret_cast<QRgb const*>(screen.constScanLine(y));
         int run = 0;
@@ -365,7 +365,8 @@ int NestedCompositor::ShownSlot(QPoint area)
     // The pointer, drawn into the output by some compositors, rests in the picture's top rows
     // where the tests put it.
     constexpr int pointer_rows = 60;
-    QRect const compared(0, pointer_rows, 949, 300 - pointer_rows);
+    QRect const compared(
+        0, pointer_rows, sizes::picture_width, sizes::picture_height - pointer_rows);
     QRect const on_screen(compared.topLeft() * m_scale, compared.size() * m_scale);
     QImage const shown = x.Grab(x.Root(), on_screen.translated(area + QPoint(m_scale, m_scale)));
     // At a higher scale each of the frame's pixels must be a whole block of the screen's.
