@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -113,7 +114,12 @@ TEST_F(MainWindowTest, ShownPictureFillsTheInnerAreaUnscaled)
     auto* holder = area->findChild<ImageHolder*>(QStringLiteral("Image7"));
     area->Take(holder->picture());
     area->show(holder->picture());
-    QImage const shown = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // What the screen shows, as showing left it; a grab of the widget would paint it afresh.
+    QImage const shown = window->screen()
+                             ->grabWindow(window->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32)
+                             .copy(area->geometry());
     QImage const expected = holder->picture().image.convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.copy(QRect(QPoint(1, 1), ImageHolder::picture_size)), expected);
     // The one-pixel frame around it.

@@ -6,6 +6,7 @@
 #include "title_bar.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -83,16 +84,33 @@ TEST_F(OwnTitleBarTest, TheWholeTitleFits)
     EXPECT_FALSE(drawn(sizes::title_bar_width - sizes::title_margin, sizes::title_bar_width));
 }
 
-// In the desktop's colours: the highlight once the window is active, the window's own colour
-// before.
+// In the desktop's colours: the highlight while the window is active, the window's own colour
+// while another is. Read from what the screen shows: a grab of the bar would paint it afresh in
+// the colours of the moment, whether or not the change of activation had reached it.
 TEST_F(OwnTitleBarTest, ColoursFollowActivation)
 {
     QPalette const palette = bar->palette();
+    QRgb const inactive = palette.color(QPalette::Inactive, QPalette::Window).rgb();
+    QRgb const active = palette.color(QPalette::Active, QPalette::Highlight).rgb();
+    ASSERT_NE(inactive, active);
+    auto const shows = [&](QRgb colour) {
+        return QTest::qWaitFor([&] {
+            QImage const screen = window->screen()->grabWindow(window->winId()).toImage();
+            return screen.pixel(bar->geometry().topLeft()) == colour;
+        });
+    };
     window->show();
-    EXPECT_EQ(Bar().pixel(0, 0), palette.color(QPalette::Inactive, QPalette::Window).rgb());
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    EXPECT_EQ(Bar().pixel(0, 0), palette.color(QPalette::Active, QPalette::Highlight).rgb());
+    EXPECT_TRUE(shows(active)) << "once active";
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(shows(inactive)) << "once another window is active";
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(shows(active)) << "once active again";
 }
 
 } // namespace
