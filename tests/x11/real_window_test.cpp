@@ -137,11 +137,15 @@ TEST_F(RealWindow, RunsByItselfThenStopsAndStepsThroughEveryFrame)
     x.Xdotool({ "key", "slash" });
     int const stopped = WaitForStandstill();
     ASSERT_GE(stopped, 0);
+    // Each "." steps one frame and stands there: at the fast pace a running engine would pass
+    // through the expected frame too, but not stay on it.
     for (int step = 1; step <= 18; ++step) {
         x.Xdotool({ "key", "period" });
         int const expected = (stopped + step) % 18;
         EXPECT_EQ(WaitForSlot([&](int slot) { return slot == expected; }), expected)
             << "step " << step;
+        ASSERT_EQ(WaitForStandstill(std::chrono::milliseconds(300)), expected)
+            << "step " << step << " did not stand";
     }
     // Backwards with "/".
     x.Xdotool({ "key", "slash" });
