@@ -3,7 +3,9 @@
 
 #include <QImage>
 #include <QPoint>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -31,6 +33,17 @@ public:
     // the area again, and when the display asked Qt to paint it.
     virtual void Paint(QPainter& painter, int index) = 0;
 };
+
+// A display's own entry for picture `index`, in its list of one entry an index: the list grows to
+// it on its first use, since pictures need not be taken in order.
+template <typename Entry>
+Entry& EntryOf(std::vector<Entry>& entries, int index)
+{
+    auto const at = static_cast<std::size_t>(index);
+    if (at >= entries.size())
+        entries.resize(at + 1);
+    return entries[at];
+}
 
 // The best way of showing frames in `area` at `at` (in the area's coordinates): the X server's
 // own copy where the window's pixels allow it, the Wayland compositor's own buffers on a surface

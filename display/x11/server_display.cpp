@@ -106,9 +106,7 @@ ServerDisplay::~ServerDisplay()
 
 ServerDisplay::Frame& ServerDisplay::At(int index)
 {
-    if (static_cast<std::size_t>(index) >= m_frames.size())
-        m_frames.resize(static_cast<std::size_t>(index) + 1);
-    return m_frames[static_cast<std::size_t>(index)];
+    return EntryOf(m_frames, index);
 }
 
 // The first picture is shown as soon as it is taken, and Qt paints it sooner than the server
