@@ -115,20 +115,35 @@ private:
     QImage m_picture;
 };
 
-TEST(PaintPicture, LandsAtTheWidgetsPlaceInItsWindowsBackingStore)
-{
+// The picture widget placed inside its window; Store() is the window's backing store as Qt left
+// it.
+class PaintPictureInAWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.setFixedSize(picture.width() + 20, picture.height() + 40);
+        widget = new PictureWidget(picture, &window);
+        widget->setGeometry(9, 17, picture.width() + 4, picture.height() + 2);
+    }
+
+    QImage Store() const
+    {
+        auto const* painted
+            = dynamic_cast<QImage const*>(window.backingStore()->handle()->paintDevice());
+        return painted ? painted->convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+
     QImage const picture = FramePicture(1);
     QWidget window;
-    window.setFixedSize(picture.width() + 20, picture.height() + 40);
-    auto* widget = new PictureWidget(picture, &window);
-    widget->setGeometry(9, 17, picture.width() + 4, picture.height() + 2);
+    PictureWidget* widget = nullptr;
+};
+
+TEST_F(PaintPictureInAWindow, LandsAtTheWidgetsPlaceInItsWindowsBackingStore)
+{
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     widget->repaint();
-    auto const* painted
-        = dynamic_cast<QImage const*>(window.backingStore()->handle()->paintDevice());
-    ASSERT_TRUE(painted);
-    QImage const store = painted->convertToFormat(QImage::Format_RGB32);
+    QImage const store = Store();
     EXPECT_EQ(store.copy(QRect(QPoint(11, 18), picture.size())),
         picture.convertToFormat(QImage::Format_RGB32));
     // The widget's own edge, beside the picture, and the window outside the widget are untouched.
@@ -139,13 +154,8 @@ TEST(PaintPicture, LandsAtTheWidgetsPlaceInItsWindowsBackingStore)
 // A repaint of part of the area writes only that part: Qt gives a paint event's region to the
 // paint engine as its system clip, not to the painter. Where a widget lies over the rest of the
 // picture, the window's backing store keeps that widget's pixels.
-TEST(PaintPicture, WritesOnlyTheRegionOfThePaintEvent)
+TEST_F(PaintPictureInAWindow, WritesOnlyTheRegionOfThePaintEvent)
 {
-    QImage const picture = FramePicture(1);
-    QWidget window;
-    window.setFixedSize(picture.width() + 20, picture.height() + 40);
-    auto* widget = new PictureWidget(picture, &window);
-    widget->setGeometry(9, 17, picture.width() + 4, picture.height() + 2);
     auto* cover = new QWidget(&window);
     cover->setAutoFillBackground(true);
     QPalette palette = cover->palette();
@@ -157,10 +167,7 @@ TEST(PaintPicture, WritesOnlyTheRegionOfThePaintEvent)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     widget->repaint(corner);
-    auto const* painted
-        = dynamic_cast<QImage const*>(window.backingStore()->handle()->paintDevice());
-    ASSERT_TRUE(painted);
-    QImage const store = painted->convertToFormat(QImage::Format_RGB32);
+    QImage const store = Store();
     // The corner asked for shows the picture, the rest the widget over it.
     EXPECT_EQ(store.copy(QRect(QPoint(11, 18), QSize(8, 9))),
         picture.convertToFormat(QImage::Format_RGB32).copy(0, 0, 8, 9));
