@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
+#include "end_now.h"
 #include "frame_pictures.h"
 #include "main_window.h"
 #include "screen_colours.h"
@@ -22,16 +23,13 @@ bool IsNoPlatformReport(QString const& message)
 // plainly and leave with a failure status instead of a core dump.
 void ReportMessage(QtMsgType type, QMessageLogContext const&, QString const& message)
 {
-    if (type == QtFatalMsg && IsNoPlatformReport(message)) {
-        std::fprintf(stderr,
-            "%s: cannot open a window: no display could be opened (check DISPLAY for X11 or "
-            "WAYLAND_DISPLAY for Wayland)\n",
-            command_line::program);
-        std::_Exit(EXIT_FAILURE);
-    }
-    std::fprintf(stderr, "%s: %s\n", command_line::program, qPrintable(message));
+    if (type == QtFatalMsg && IsNoPlatformReport(message))
+        EndNow(EXIT_FAILURE,
+            "cannot open a window: no display could be opened (check DISPLAY for X11 or "
+            "WAYLAND_DISPLAY for Wayland)");
     if (type == QtFatalMsg)
-        std::_Exit(EXIT_FAILURE);
+        EndNow(EXIT_FAILURE, message.toStdString());
+    std::fprintf(stderr, "%s: %s\n", program_name, qPrintable(message));
 }
 
 // Whether there is any display to try: the window system's variables, or a platform or display
@@ -59,13 +57,10 @@ int main(int argc, char* argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     if (auto const status = command_line::Handle(arguments))
         return *status;
-    if (!MayHaveADisplay(arguments)) {
-        std::fprintf(stderr,
-            "%s: no display to open the window on: neither DISPLAY (X11) nor WAYLAND_DISPLAY "
-            "(Wayland) is set\n",
-            command_line::program);
-        return EXIT_FAILURE;
-    }
+    if (!MayHaveADisplay(arguments))
+        EndNow(EXIT_FAILURE,
+            "no display to open the window on: neither DISPLAY (X11) nor WAYLAND_DISPLAY "
+            "(Wayland) is set");
 
     // One identity everywhere: the X11 window class and the Wayland app_id name the desktop
     // entry, so that desktops show the entry's name and icon for the window.
@@ -79,10 +74,8 @@ int main(int argc, char* argv[])
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication application(argc, argv);
     if (QScreen const* screen = QGuiApplication::primaryScreen()) {
-        if (auto const why = WhyFramesCannotBeShown(*screen)) {
-            std::fprintf(stderr, "%s: %s\n", command_line::program, qPrintable(*why));
-            return EXIT_FAILURE;
-        }
+        if (auto const why = WhyFramesCannotBeShown(*screen))
+            EndNow(EXIT_FAILURE, why->toStdString());
     }
     anim::BusyMicrosecondCounter counter;
     MainWindow window(FramePicture, counter);

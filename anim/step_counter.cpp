@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "step_counter.h"
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -21,17 +20,7 @@ std::uint64_t DelaySteps(float k)
 
 void BusyMicrosecondCounter::Count(std::uint64_t steps)
 {
-    using Clock = std::chrono::steady_clock;
-    auto const start = Clock::now();
-    // The clock's duration holds about 292 years; a count of more than half that (leaving room for
-    // the clock's present reading) never ends.
-    constexpr auto longest
-        = std::chrono::duration_cast<std::chrono::microseconds>(Clock::duration::max()).count() / 2;
-    auto const deadline = steps > static_cast<std::uint64_t>(longest)
-        ? Clock::time_point::max()
-        : start + std::chrono::microseconds(steps);
-    // Every pass reads the clock, an opaque call, so the optimiser cannot fold the wait away.
-    while (Clock::now() < deadline) { }
+    CountBusyMicroseconds<std::chrono::steady_clock>(steps);
 }
 
 } // namespace anim

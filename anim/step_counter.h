@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace anim {
@@ -26,5 +27,22 @@ class BusyMicrosecondCounter final : public StepCounter {
 public:
     void Count(std::uint64_t steps) override;
 };
+
+// The busy count of `steps` microseconds of `Clock`, which BusyMicrosecondCounter runs on the
+// monotonic clock: it reads the clock once to start and then until the steps have passed.
+template <typename Clock>
+void CountBusyMicroseconds(std::uint64_t steps)
+{
+    auto const start = Clock::now();
+    // The clock's duration holds about 292 years; a count of more than half that (leaving room for
+    // the clock's present reading) never ends.
+    constexpr auto longest
+        = std::chrono::duration_cast<std::chrono::microseconds>(Clock::duration::max()).count() / 2;
+    auto const deadline = steps > static_cast<std::uint64_t>(longest)
+        ? Clock::time_point::max()
+        : start + std::chrono::microseconds(steps);
+    // Every pass reads the clock, an opaque call, so the optimiser cannot fold the wait away.
+    while (Clock::now() < deadline) { }
+}
 
 } // namespace anim

@@ -15,9 +15,11 @@
 // Prints one line: mode, passes, median and 5th/95th percentile µs per pass, wrong frames, and the
 // memory the frames share with a Wayland compositor in KiB (0 elsewhere).
 
+#include "end_now.h"
 #include "frame_pictures.h"
 #include "main_window.h"
 #include "picture_area.h"
+#include "sizes.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -57,8 +59,9 @@ std::vector<Probe> FindProbes()
         QImage const& here = frames[static_cast<std::size_t>(slot)];
         QImage const& before = frames[static_cast<std::size_t>((slot + 17) % 18)];
         QImage const& after = frames[static_cast<std::size_t>((slot + 1) % 18)];
-        for (int y = 0; y < 300 && probes[static_cast<std::size_t>(slot)].rgb == 0; ++y)
-            for (int x = 0; x < 949; ++x)
+        for (int y = 0;
+             y < sizes::picture_height && probes[static_cast<std::size_t>(slot)].rgb == 0; ++y)
+            for (int x = 0; x < sizes::picture_width; ++x)
                 if (here.pixel(x, y) != before.pixel(x, y)
                     && here.pixel(x, y) != after.pixel(x, y)) {
                     probes[static_cast<std::size_t>(slot)] = { x, y, here.pixel(x, y) & 0xffffffu };
@@ -138,8 +141,7 @@ private:
         std::printf("%s %g %zu %.2f %.2f %.2f %d %ld\n", m_settings.mode.c_str(),
             static_cast<double>(m_settings.k), periods.size(), at(0.5), at(0.05), at(0.95), m_wrong,
             SharedFramesKiB());
-        std::fflush(stdout);
-        std::_Exit(EXIT_SUCCESS);
+        EndNow(EXIT_SUCCESS);
     }
 
     // The sizes of the mappings of the frames' shared memory file, as the kernel lists them.

@@ -2,6 +2,8 @@
 // The reference for start-up: the least a Qt 6 Widgets program does to put a window of our size
 // on screen, centred, and paint it once in one colour.
 
+#include "sizes.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QScreen>
@@ -14,7 +16,7 @@ public:
     Minimal()
     {
         setWindowTitle(QStringLiteral("zaveth-minimal"));
-        setFixedSize(951, 301);
+        setFixedSize(sizes::window_width, sizes::window_height);
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 

@@ -8,6 +8,7 @@
 // Prints one line: "raw", passes, median and 5th/95th percentile µs per pass.
 
 #include "frame_pictures.h"
+#include "sizes.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -30,8 +31,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     int const screen = DefaultScreen(display);
-    Window const window = XCreateSimpleWindow(
-        display, RootWindow(display, screen), 0, 0, 951, 301, 0, 0, WhitePixel(display, screen));
+    Window const window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+        sizes::window_width, sizes::window_height, 0, 0, WhitePixel(display, screen));
     XSelectInput(display, window, ExposureMask);
     XMapWindow(display, window);
     XEvent event;
@@ -46,16 +47,17 @@ int main(int argc, char* argv[])
         QImage const frame = FramePicture(slot + 1).convertToFormat(QImage::Format_RGB32);
         XShmSegmentInfo& segment = segments[static_cast<std::size_t>(slot)];
         XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
-            static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr, &segment, 949,
-            300);
-        segment.shmid = shmget(
-            IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * 300, IPC_CREAT | 0600);
+            static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr, &segment,
+            sizes::picture_width, sizes::picture_height);
+        segment.shmid = shmget(IPC_PRIVATE,
+            static_cast<std::size_t>(image->bytes_per_line) * sizes::picture_height,
+            IPC_CREAT | 0600);
         segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
         segment.readOnly = False;
         XShmAttach(display, &segment);
-        for (int y = 0; y < 300; ++y)
+        for (int y = 0; y < sizes::picture_height; ++y)
             std::memcpy(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
-                frame.constScanLine(y), std::size_t { 949 } * 4);
+                frame.constScanLine(y), std::size_t { sizes::picture_width } * 4);
         images[static_cast<std::size_t>(slot)] = image;
     }
     XSync(display, False);
@@ -67,7 +69,7 @@ int main(int argc, char* argv[])
     for (int pass = 0; pass < passes + 50; ++pass) {
         auto const start = std::chrono::steady_clock::now();
         XShmPutImage(display, window, gc, images[static_cast<std::size_t>(pass % 18)], 0, 0, 1, 1,
-            949, 300, False);
+            sizes::picture_width, sizes::picture_height, False);
         XSync(display, False);
         if (pass >= 50)
             periods.push_back(

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "end_now.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -11,7 +13,7 @@
 // -display, ...) are left to Qt.
 namespace command_line {
 
-inline constexpr char const* program = "zaveth-engine";
+inline constexpr char const* program = program_name;
 
 // The application's identity, the same for the desktop entry, the icons, the AppStream metainfo,
 // the X11 window class and the Wayland app_id.

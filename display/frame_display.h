@@ -3,7 +3,9 @@
 
 #include <QImage>
 #include <QPoint>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -41,6 +43,17 @@ public:
     // frames over the window follows at once.
     virtual void Follow() { }
 };
+
+// A display's own entry for picture `index`, in its list of one entry an index: the list grows to
+// it on its first use, since pictures need not be taken in order.
+template <typename Entry>
+Entry& EntryOf(std::vector<Entry>& entries, int index)
+{
+    auto const at = static_cast<std::size_t>(index);
+    if (at >= entries.size())
+        entries.resize(at + 1);
+    return entries[at];
+}
 
 // The best way of showing frames in `area` at `at` (in the area's coordinates): the X server's
 // own copy where the window's pixels allow it, the Wayland compositor's own buffers on a surface

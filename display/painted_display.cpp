@@ -12,9 +12,7 @@ PaintedDisplay::PaintedDisplay(QWidget& area, QPoint at)
 
 QPixmap& PaintedDisplay::At(int index)
 {
-    if (static_cast<std::size_t>(index) >= m_converted.size())
-        m_converted.resize(static_cast<std::size_t>(index) + 1);
-    return m_converted[static_cast<std::size_t>(index)];
+    return EntryOf(m_converted, index);
 }
 
 bool PaintedDisplay::Take(int index, QImage const& picture)

@@ -159,17 +159,18 @@ void PaintPicture(QPainter& painter, QPoint at, QImage const& picture)
         painter.drawImage(at, picture);
         return;
     }
-    // Only what the painter's clip lets through, as drawImage paints: the clip of a repaint is
-    // the region asked for, which need not be one rectangle.
+    // Only what drawImage would paint: what the painter's own clip lets through, and what the
+    // engine's system clip does. A repaint's region is the system clip, in device pixels: the
+    // part asked for, less what other widgets cover. It need not be one rectangle.
     QRect const whole(at, picture.size());
     QRegion const wanted = painter.hasClipping() ? painter.clipRegion() & whole : QRegion(whole);
+    QRegion device_wanted = to_device.map(wanted) & target->rect();
+    if (QRegion const system = engine->systemClip(); !system.isEmpty())
+        device_wanted &= system;
     QPoint const origin = to_device.map(at);
     auto const stride = static_cast<std::size_t>(target->bytesPerLine()) / 4;
     PixelSource const source(picture);
-    for (QRect const& part : wanted) {
-        QRect const device = to_device.mapRect(part) & target->rect();
-        if (device.isEmpty())
-            continue;
+    for (QRect const& device : device_wanted) {
         // The engine paints into the image's own memory: reached through the non-const
         // scanLine(), an image shared with another would be detached first, and written where
         // nothing shows.

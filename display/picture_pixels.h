@@ -29,6 +29,7 @@ QRect WritePictureChanges(QImage const& before, QImage const& after, std::uint32
 
 // Paints `picture` at `at` as QPainter::drawImage would. Where the painter draws into Qt's own
 // 32-bit raster image at one device pixel per pixel, as a widget's backing store mostly is, the
-// pixels are written there directly, opaque, within the painter's clip: drawImage would first
-// convert the whole picture into a new image of its own, which costs more than the copy itself.
+// pixels are written there directly, opaque, within the painter's clip and the paint engine's
+// system clip (where Qt puts a repaint's region): drawImage would first convert the whole picture
+// into a new image of its own, which costs more than the copy itself.
 void PaintPicture(QPainter& painter, QPoint at, QImage const& picture);

@@ -2,6 +2,7 @@
 #include "engine_drawing.h"
 
 #include "palette.h"
+#include "sizes.h"
 
 #include <array>
 #include <cmath>
@@ -284,7 +285,7 @@ Kinematics::Kinematics(int slot)
 
 Canvas DrawEngine(int slot)
 {
-    Canvas canvas(frame_width, frame_height, white);
+    Canvas canvas(sizes::picture_width, sizes::picture_height, white);
     Kinematics const at(slot);
     DrawFixedParts(canvas);
     DrawMovingParts(canvas, at);

@@ -5,8 +5,6 @@
 
 namespace frames {
 
-inline constexpr int frame_width = 949;
-inline constexpr int frame_height = 300;
 inline constexpr int frame_count = 18;
 
 // Where the moving parts stand at a crank angle. The crank turns counter-clockwise on screen,

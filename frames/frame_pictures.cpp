@@ -2,11 +2,12 @@
 #include "frame_pictures.h"
 
 #include "embedded_frames.h"
+#include "end_now.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 QImage DecodeFrame(int j, std::span<unsigned char const> bmp)
 {
@@ -21,13 +22,10 @@ QImage DecodeFrame(int j, std::span<unsigned char const> bmp)
     QImageReader reader(&buffer, "bmp");
     reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
-    if (image.isNull() || image.format() != QImage::Format_Indexed8) {
-        std::fprintf(stderr,
-            "zaveth-engine: the built-in picture of frame %d (Image%d) cannot be "
-            "decoded\n",
-            j, j);
-        std::exit(EXIT_FAILURE);
-    }
+    if (image.isNull() || image.format() != QImage::Format_Indexed8)
+        EndNow(EXIT_FAILURE,
+            "the built-in picture of frame " + std::to_string(j) + " (Image" + std::to_string(j)
+                + ") cannot be decoded");
     return image;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "picture.h"
+#include "sizes.h"
 
 #include <QWidget>
 #include <functional>
@@ -18,7 +19,7 @@ class ImageHolder final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr QSize picture_size { 949, 300 };
+    static constexpr QSize picture_size { sizes::picture_width, sizes::picture_height };
 
     ImageHolder(int j, std::function<QImage(int j)> const& frames, QWidget* parent)
         : QWidget(parent)

@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "decorated_toplevel.h"
+#include "end_now.h"
 #include "frame_extents.h"
 #include "image_holder.h"
 #include "picture_area.h"
@@ -22,7 +23,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 // The runs of spaces spread the three texts across the wide title bar.
@@ -355,6 +355,5 @@ void MainWindow::PumpEvents()
 // never returns. Nothing is left to save; the window goes with the connection to the display.
 void MainWindow::EndProgram()
 {
-    std::fflush(nullptr);
-    std::_Exit(EXIT_SUCCESS);
+    EndNow(EXIT_SUCCESS);
 }

@@ -3,6 +3,7 @@
 
 #include "chores_during_delay.h"
 #include "morvane_zaveth.h"
+#include "sizes.h"
 #include "step_counter.h"
 
 #include <QImage>
@@ -26,7 +27,7 @@ class MainWindow final : public QWidget, private anim::Window {
     Q_OBJECT
 
 public:
-    static constexpr QSize client_size { 951, 301 };
+    static constexpr QSize client_size { sizes::window_width, sizes::window_height };
     static const QString title;
     // How often the window asks again to be activated while it waits for its first activation.
     static constexpr std::chrono::milliseconds activation_request_interval { 100 };

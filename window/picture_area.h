@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "sizes.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -22,8 +24,8 @@ class PictureArea final : public QWidget {
 public:
     // One-pixel frame at left, top and right: the 949-pixel-wide pictures fill the visible inside
     // of the 951 × 301 window exactly.
-    static constexpr int frame_width = 1;
-    static constexpr QSize outer_size { 951, 768 };
+    static constexpr int frame_width = sizes::picture_frame;
+    static constexpr QSize outer_size { sizes::window_width, 768 };
     static constexpr QSize inner_size { outer_size.width() - 2 * frame_width,
         outer_size.height() - 2 * frame_width };
     // The user scale of the inner area. The width is the single-precision number that shows as

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "title_bar.h"
 
+#include "sizes.h"
+
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,10 +10,10 @@
 
 namespace {
 
-constexpr int margin = 8;
-constexpr int padding = 5;
+constexpr int margin = sizes::title_margin;
+constexpr int padding = sizes::title_padding;
 // The window's width, which the title must fit whole.
-constexpr int window_width = 951;
+constexpr int window_width = sizes::title_bar_width;
 
 } // namespace
 

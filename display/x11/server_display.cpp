@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "server_display.h"
 
+#include "end_now.h"
 #include "picture_pixels.h"
 #include "x11_connection.h"
 
@@ -10,8 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <utility>
@@ -47,8 +48,8 @@ bool StoresLikeRgb32(xcb_setup_t const* setup, std::uint8_t depth)
 
 [[noreturn]] void Fail(char const* what, int error)
 {
-    std::fprintf(stderr, "zaveth-engine: the X server could not %s (X error %d)\n", what, error);
-    std::exit(EXIT_FAILURE);
+    EndNow(EXIT_FAILURE,
+        std::string("the X server could not ") + what + " (X error " + std::to_string(error) + ")");
 }
 
 } // namespace
@@ -105,9 +106,7 @@ ServerDisplay::~ServerDisplay()
 
 ServerDisplay::Frame& ServerDisplay::At(int index)
 {
-    if (static_cast<std::size_t>(index) >= m_frames.size())
-        m_frames.resize(static_cast<std::size_t>(index) + 1);
-    return m_frames[static_cast<std::size_t>(index)];
+    return EntryOf(m_frames, index);
 }
 
 // The first picture is shown as soon as it is taken, and Qt paints it sooner than the server

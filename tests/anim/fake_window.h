@@ -24,6 +24,10 @@ namespace anim_test {
 // leaves it: from wherever it was called, never returning.
 struct ProgramEnded { };
 
+// Thrown by a test's pump when the program went on past the point where it should have ended:
+// the test then fails instead of spinning in the endless loop.
+struct ProgramWentOn { };
+
 // Records every call the core makes into the window and into its step counter as one line
 // ("show 3", "count 1000001", "pump", "end"), and lets a test act from inside a pump, the only
 // place real input arrives. It spends no time on the counts.
@@ -91,11 +95,14 @@ struct Program {
 
     // Runs the start-up and `passes` passes of the loop, then ends the program from the pump of
     // the last pass. `during_pass(p)` runs in the pump at the end of pass p (1-based); with p = 0
-    // it runs in the last gathering pump.
+    // it runs in the last gathering pump. A program that does not end there throws
+    // ProgramWentOn from the next pump.
     void Run(int passes, std::function<void(int pass)> const& during_pass = {})
     {
         window.on_pump = [&, passes, during_pass](int pump) {
             int const pass = pump - gathering_pumps;
+            if (pass > passes)
+                throw ProgramWentOn {};
             if (pass >= 0 && during_pass)
                 during_pass(pass);
             if (pass == passes)

@@ -71,6 +71,8 @@ TEST(StartUp, InputWhileGatheringIsOverwrittenForNAndK)
         }
         if (pump == gathering_pumps + 2)
             program.zaveth.DblClick();
+        if (pump > gathering_pumps + 2)
+            throw anim_test::ProgramWentOn {};
     };
     try {
         program.zaveth.Activate();
@@ -110,6 +112,8 @@ TEST(StartUp, ExitsWhileGatheringEndTheProgramBeforeTheLoop)
         program.window.on_pump = [&, act = act](int pump) {
             if (pump == 3)
                 act(program.zaveth);
+            if (pump > 3)
+                throw anim_test::ProgramWentOn {};
         };
         EXPECT_THROW(program.zaveth.Activate(), anim_test::ProgramEnded) << name;
         EXPECT_EQ(program.window.pumps, 3) << name;

@@ -17,8 +17,8 @@
 namespace {
 
 // A small 256-colour picture whose colour table is shorter than its indices reach: the indices
-// past the table must come out black, as Qt draws them on opaque pixels. With `whole_table`, every
-// index has its colour.
+// past the table must come out black, as Qt converts them to opaque pixels. With `whole_table`,
+// every index has its colour.
 QImage Picture(bool whole_table = false)
 {
     QImage picture(13, 7, QImage::Format_Indexed8);
@@ -53,19 +53,19 @@ struct PaintCase {
     QPoint origin;
     QRegion clip;
     QPoint at;
-    // Where the target has alpha, Qt draws indices past the table see-through rather than black;
-    // the frames' tables are whole.
-    bool whole_table = false;
 };
 
 class PaintPictureCases : public testing::TestWithParam<PaintCase> { };
 
 // Written straight into the painter's image or drawn by Qt, the result is drawImage's to the pixel:
-// moved by the painter's origin, cut by its clip and by the image's edges.
+// moved by the painter's origin, cut by its clip and by the image's edges. The picture's table is
+// whole, as the frames' are: for an index past the table drawImage reads whatever lies beyond it
+// in memory (Qt 6.4), which the comparison would then depend on. WritePicture's cases show those
+// indices black.
 TEST_P(PaintPictureCases, GivesWhatDrawImageGives)
 {
     PaintCase const& c = GetParam();
-    QImage const picture = Picture(c.whole_table);
+    QImage const picture = Picture(true);
     EXPECT_EQ(Painted(c.format, c.origin, c.clip,
                   [&](QPainter& painter) { PaintPicture(painter, c.at, picture); }),
         Painted(c.format, c.origin, c.clip,
@@ -84,10 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Painters, PaintPictureCases,
         PaintCase { "clipped_to_two_parts", QImage::Format_RGB32, { 2, 2 },
             QRegion(1, 0, 3, 2) + QRegion(6, 4, 5, 3), { 0, 0 } },
         // Targets with alpha, such as Qt's X11 backing store: the picture covers what was there.
-        PaintCase {
-            "premultiplied", QImage::Format_ARGB32_Premultiplied, { 7, 11 }, {}, { 1, 1 }, true },
-        PaintCase {
-            "with_alpha", QImage::Format_ARGB32, { 2, 2 }, QRect(4, 2, 6, 3), { 3, 1 }, true },
+        PaintCase { "premultiplied", QImage::Format_ARGB32_Premultiplied, { 7, 11 }, {}, { 1, 1 } },
+        PaintCase { "with_alpha", QImage::Format_ARGB32, { 2, 2 }, QRect(4, 2, 6, 3), { 3, 1 } },
         // Qt's own drawing where the target is not 32-bit pixels.
         PaintCase { "sixteen_bit", QImage::Format_RGB16, { 1, 2 }, {}, { 3, 3 } }),
     [](testing::TestParamInfo<PaintCase> const& painter) {
@@ -117,25 +115,65 @@ private:
     QImage m_picture;
 };
 
-TEST(PaintPicture, LandsAtTheWidgetsPlaceInItsWindowsBackingStore)
-{
+// The picture widget placed inside its window; Store() is the window's backing store as Qt left
+// it.
+class PaintPictureInAWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.setFixedSize(picture.width() + 20, picture.height() + 40);
+        widget = new PictureWidget(picture, &window);
+        widget->setGeometry(9, 17, picture.width() + 4, picture.height() + 2);
+    }
+
+    QImage Store() const
+    {
+        auto const* painted
+            = dynamic_cast<QImage const*>(window.backingStore()->handle()->paintDevice());
+        return painted ? painted->convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+
     QImage const picture = FramePicture(1);
     QWidget window;
-    window.setFixedSize(picture.width() + 20, picture.height() + 40);
-    auto* widget = new PictureWidget(picture, &window);
-    widget->setGeometry(9, 17, picture.width() + 4, picture.height() + 2);
+    PictureWidget* widget = nullptr;
+};
+
+TEST_F(PaintPictureInAWindow, LandsAtTheWidgetsPlaceInItsWindowsBackingStore)
+{
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     widget->repaint();
-    auto const* painted
-        = dynamic_cast<QImage const*>(window.backingStore()->handle()->paintDevice());
-    ASSERT_TRUE(painted);
-    QImage const store = painted->convertToFormat(QImage::Format_RGB32);
+    QImage const store = Store();
     EXPECT_EQ(store.copy(QRect(QPoint(11, 18), picture.size())),
         picture.convertToFormat(QImage::Format_RGB32));
     // The widget's own edge, beside the picture, and the window outside the widget are untouched.
     EXPECT_EQ(store.pixel(10, 18), qRgb(255, 255, 255));
     EXPECT_EQ(store.pixel(3, 3), window.palette().window().color().rgb());
+}
+
+// A repaint of part of the area writes only that part: Qt gives a paint event's region to the
+// paint engine as its system clip, not to the painter. Where a widget lies over the rest of the
+// picture, the window's backing store keeps that widget's pixels.
+TEST_F(PaintPictureInAWindow, WritesOnlyTheRegionOfThePaintEvent)
+{
+    auto* cover = new QWidget(&window);
+    cover->setAutoFillBackground(true);
+    QPalette palette = cover->palette();
+    QColor const covered(255, 0, 255);
+    palette.setColor(QPalette::Window, covered);
+    cover->setPalette(palette);
+    QRect const corner(0, 0, 10, 10);
+    cover->setGeometry(widget->geometry().adjusted(corner.width(), 0, 0, 0));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    widget->repaint(corner);
+    QImage const store = Store();
+    // The corner asked for shows the picture, the rest the widget over it.
+    EXPECT_EQ(store.copy(QRect(QPoint(11, 18), QSize(8, 9))),
+        picture.convertToFormat(QImage::Format_RGB32).copy(0, 0, 8, 9));
+    QImage expected(cover->size(), QImage::Format_RGB32);
+    expected.fill(covered);
+    EXPECT_EQ(store.copy(cover->geometry()), expected);
 }
 
 struct WriteCase {

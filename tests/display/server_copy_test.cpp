@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -95,6 +98,48 @@ void XServerSuite::ExpectEveryFrameShownExactly()
 TEST_F(OnXServer, EveryFrameIsOnScreenWhenShowingFinishesAndStaysThere)
 {
     ExpectEveryFrameShownExactly();
+}
+
+// Showing finishes with the server's answer, not sooner: while another client holds the server,
+// which then does none of the program's requests, finishing does not return. (The read-back above
+// alone could pass with no wait at all: the server mostly does the copy before the read-back
+// arrives.) The holder lets go once finishing has returned, or after two seconds.
+TEST_F(OnXServer, ShowingFinishesOnlyWithTheServersAnswer)
+{
+    NoDelay counter;
+    MainWindow window(FramePicture, counter);
+    window.ShowCentred();
+    window.WaitForFirstActivation();
+    PictureArea& area = window.pictureArea();
+    auto* holder = area.findChild<ImageHolder*>(QStringLiteral("Image2"));
+    ASSERT_TRUE(holder);
+    area.Take(holder->picture());
+    area.FinishShowing();
+    ASSERT_TRUE(dynamic_cast<ServerDisplay const*>(area.display()));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    bool finished_while_held = false;
+    session->HoldServer();
+    std::thread releaser([&] {
+        std::unique_lock lock(mutex);
+        finished_while_held
+            = changed.wait_for(lock, std::chrono::seconds(2), [&] { return finished; });
+        session->ReleaseServer();
+    });
+    area.show(holder->picture());
+    area.FinishShowing();
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    changed.notify_one();
+    releaser.join();
+    EXPECT_FALSE(finished_while_held) << "showing finished while the server did nothing";
+    QRect const inside(QPoint(1, 1), ImageHolder::picture_size);
+    EXPECT_EQ(session->Grab(window.winId(), inside),
+        FramePicture(2).convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(OnXServerWithoutSharedMemory, EveryFrameIsOnScreenWhenShowingFinishesAndStaysThere)

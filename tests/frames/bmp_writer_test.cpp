@@ -2,6 +2,7 @@
 #include "bmp_writer.h"
 #include "palette.h"
 #include "rle8_reader.h"
+#include "sizes.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -99,19 +100,23 @@ TEST(EncodeBmp, RoundTripsThroughOurReaderAndQts)
         Canvas canvas;
     };
     Case const cases[] = {
-        { "one colour", Canvas(949, 300, 255) },
-        { "colour zero, which is also the escape byte", Canvas(949, 300, 0) },
+        { "one colour", Canvas(sizes::picture_width, sizes::picture_height, 255) },
+        { "colour zero, which is also the escape byte",
+            Canvas(sizes::picture_width, sizes::picture_height, 0) },
         { "no two neighbours equal",
-            Painted(
-                949, 300, [](int x, int y) { return static_cast<std::uint8_t>((x + y) % 3); }) },
+            Painted(sizes::picture_width, sizes::picture_height,
+                [](int x, int y) { return static_cast<std::uint8_t>((x + y) % 3); }) },
         { "random",
-            Painted(949, 300, [&](int, int) { return static_cast<std::uint8_t>(byte(random)); }) },
+            Painted(sizes::picture_width, sizes::picture_height,
+                [&](int, int) { return static_cast<std::uint8_t>(byte(random)); }) },
         { "short runs of few colours",
-            Painted(949, 30, [&](int, int) { return static_cast<std::uint8_t>(few(random)); }) },
+            Painted(sizes::picture_width, 30,
+                [&](int, int) { return static_cast<std::uint8_t>(few(random)); }) },
         { "runs longer than 255",
-            Painted(949, 20, [](int x, int y) { return static_cast<std::uint8_t>(x / 300 + y); }) },
+            Painted(sizes::picture_width, 20,
+                [](int x, int y) { return static_cast<std::uint8_t>(x / 300 + y); }) },
         { "pairs and triples",
-            Painted(949, 10,
+            Painted(sizes::picture_width, 10,
                 [](int x, int) { return static_cast<std::uint8_t>(x / 2 % 2 + x / 3 % 3); }) },
         { "odd absolute lengths",
             Painted(7, 5, [](int x, int y) { return static_cast<std::uint8_t>(x * 7 + y); }) },

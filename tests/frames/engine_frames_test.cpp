@@ -4,6 +4,7 @@
 #include "engine_drawing.h"
 #include "palette.h"
 #include "rle8_reader.h"
+#include "sizes.h"
 
 #include <QImage>
 #include <cmath>
@@ -15,6 +16,8 @@
 namespace {
 
 namespace colour = frames::colour;
+using sizes::picture_height;
+using sizes::picture_width;
 
 // Where the moving parts must stand at a slot, from the engine's own figures, not from the
 // drawing code: the crank axis at 473.5, 159, the crank radius 45.5 (a stroke of 91), the crank
@@ -75,7 +78,7 @@ TEST(EngineFrames, AreWellFormedBitmapsOfTheFixedPalette)
         EXPECT_EQ(u32(2), bmp.size()); // file size
         EXPECT_EQ(u32(10), 1078u); // pixel data offset
         EXPECT_EQ(u32(14), 40u); // information header
-        EXPECT_EQ(u32(18), 949u);
+        EXPECT_EQ(u32(18), unsigned(picture_width));
         EXPECT_EQ(u32(22), 300u); // positive height: bottom-up rows
         EXPECT_EQ(bmp[26] | bmp[27] << 8, 1); // planes
         EXPECT_EQ(bmp[28] | bmp[29] << 8, 8); // bits per pixel
@@ -83,11 +86,12 @@ TEST(EngineFrames, AreWellFormedBitmapsOfTheFixedPalette)
         EXPECT_EQ(u32(34), bmp.size() - 1078); // image size
         EXPECT_EQ(u32(38), 0u); // resolution
         EXPECT_EQ(u32(42), 0u);
-        auto const decoded = frames_test::ReadRle8Strict(bmp.subspan(1078), 949, 300);
+        auto const decoded
+            = frames_test::ReadRle8Strict(bmp.subspan(1078), picture_width, picture_height);
         EXPECT_EQ(decoded.fault, "");
 
         QImage const image = Frame(slot);
-        ASSERT_EQ(image.size(), QSize(949, 300));
+        ASSERT_EQ(image.size(), QSize(picture_width, picture_height));
         ASSERT_EQ(image.format(), QImage::Format_Indexed8);
         QList<QRgb> const table = image.colorTable();
         ASSERT_EQ(table.size(), 256);
@@ -107,12 +111,12 @@ TEST(EngineFrames, UseOnlyTheirNamedColoursOnWhite)
     for (int slot = 0; slot < 18; ++slot) {
         QImage const image = Frame(slot);
         std::map<int, int> counts;
-        for (int y = 0; y < 300; ++y)
-            for (int x = 0; x < 949; ++x)
+        for (int y = 0; y < picture_height; ++y)
+            for (int x = 0; x < picture_width; ++x)
                 ++counts[At(image, x, y)];
         for (auto [index, count] : counts)
             EXPECT_TRUE(named.contains(index)) << "slot " << slot << " uses " << index;
-        EXPECT_GT(counts[colour::white], 949 * 300 / 2) << slot;
+        EXPECT_GT(counts[colour::white], picture_width * picture_height / 2) << slot;
         for (auto [x, y] : { std::pair { 0, 0 }, { 948, 0 }, { 0, 299 }, { 948, 299 } })
             EXPECT_EQ(At(image, x, y), colour::white);
     }
@@ -166,8 +170,8 @@ TEST(EngineFrames, MovingPartsFollowTheCrank)
         EXPECT_NEAR(std::remainder(angle - expected, 2 * std::numbers::pi), 0.0, 0.03);
 
         // The yoke, above its slot: 198 to 200 pixels of orange around the pin's x.
-        int left = 949, right = -1;
-        for (int x = 0; x < 949; ++x)
+        int left = picture_width, right = -1;
+        for (int x = 0; x < picture_width; ++x)
             if (At(image, x, 30) == colour::orange) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -193,7 +197,7 @@ TEST(EngineFrames, MovingPartsFollowTheCrank)
         EXPECT_NEAR(right_crown, 947 - 72 + at.displacement, 1.0);
 
         // The bearing strips on the pistons' lower edge.
-        QPointF const strip = Centroid(image, { 0, 224, 949, 10 }, 249);
+        QPointF const strip = Centroid(image, { 0, 224, picture_width, 10 }, 249);
         EXPECT_NEAR(strip.x(), 473.5 + at.displacement, 1.0);
     }
 }
@@ -211,8 +215,8 @@ TEST(EngineFrames, StrokeIsTheCranksDiameter)
     };
     auto const yoke_middle = [](int slot) {
         QImage const image = Frame(slot);
-        int left = 949, right = -1;
-        for (int x = 0; x < 949; ++x)
+        int left = picture_width, right = -1;
+        for (int x = 0; x < picture_width; ++x)
             if (At(image, x, 30) == colour::orange) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -241,7 +245,7 @@ TEST(EngineFrames, YokeCentreMarkIsWhereTheYokeIs)
         EXPECT_EQ(At(image, x, 159), under_ring ? colour::bright_green : colour::cyan);
         // One pixel, nowhere else.
         int cyan_in_the_middle = 0;
-        for (int y = 0; y < 300; ++y)
+        for (int y = 0; y < picture_height; ++y)
             for (int column = 300; column < 640; ++column)
                 cyan_in_the_middle += At(image, column, y) == colour::cyan;
         EXPECT_EQ(cyan_in_the_middle, under_ring ? 0 : 1);

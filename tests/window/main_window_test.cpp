@@ -4,9 +4,11 @@
 #include "image_holder.h"
 #include "main_window.h"
 #include "picture_area.h"
+#include "sizes.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -49,9 +51,9 @@ TEST_F(MainWindowTest, TitleKeepsEverySpace)
 
 TEST_F(MainWindowTest, FixedSizeWithTitleBarOnly)
 {
-    EXPECT_EQ(window->size(), QSize(951, 301));
-    EXPECT_EQ(window->minimumSize(), QSize(951, 301));
-    EXPECT_EQ(window->maximumSize(), QSize(951, 301));
+    EXPECT_EQ(window->size(), QSize(sizes::window_width, sizes::window_height));
+    EXPECT_EQ(window->minimumSize(), QSize(sizes::window_width, sizes::window_height));
+    EXPECT_EQ(window->maximumSize(), QSize(sizes::window_width, sizes::window_height));
     Qt::WindowFlags const flags = window->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::Window));
     EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
@@ -79,7 +81,7 @@ TEST_F(MainWindowTest, IconHasItsThreeImages)
 
 TEST_F(MainWindowTest, PictureAreaIsDockedAtTheTopAndTakesTheFocus)
 {
-    EXPECT_EQ(area->geometry(), QRect(0, 0, 951, 768));
+    EXPECT_EQ(area->geometry(), QRect(0, 0, sizes::window_width, 768));
     EXPECT_EQ(area->parentWidget(), window.get());
     ShowAndActivate();
     EXPECT_TRUE(area->hasFocus());
@@ -98,9 +100,9 @@ TEST_F(MainWindowTest, HiddenHoldersCarryTheFrames)
         ASSERT_NE(holder, nullptr) << j;
         EXPECT_EQ(holder->parentWidget(), area);
         EXPECT_TRUE(holder->isHidden());
-        EXPECT_EQ(holder->geometry(), QRect(0, 0, 949, 300));
+        EXPECT_EQ(holder->geometry(), QRect(QPoint(0, 0), ImageHolder::picture_size));
         QImage const& picture = holder->picture().image;
-        EXPECT_EQ(picture.size(), QSize(949, 300));
+        EXPECT_EQ(picture.size(), ImageHolder::picture_size);
         EXPECT_EQ(picture.format(), QImage::Format_Indexed8);
         EXPECT_EQ(picture, FramePicture(j)) << j;
     }
@@ -112,9 +114,14 @@ TEST_F(MainWindowTest, ShownPictureFillsTheInnerAreaUnscaled)
     auto* holder = area->findChild<ImageHolder*>(QStringLiteral("Image7"));
     area->Take(holder->picture());
     area->show(holder->picture());
-    QImage const shown = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // What the screen shows, as showing left it; a grab of the widget would paint it afresh.
+    QImage const shown = window->screen()
+                             ->grabWindow(window->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32)
+                             .copy(area->geometry());
     QImage const expected = holder->picture().image.convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown.copy(1, 1, 949, 300), expected);
+    EXPECT_EQ(shown.copy(QRect(QPoint(1, 1), ImageHolder::picture_size)), expected);
     // The one-pixel frame around it.
     EXPECT_NE(shown.pixel(0, 0), shown.pixel(1, 1));
     EXPECT_EQ(area->shown(), &holder->picture());

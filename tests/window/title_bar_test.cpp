@@ -2,11 +2,13 @@
 #include "frame_pictures.h"
 #include "main_window.h"
 #include "picture_area.h"
+#include "sizes.h"
 #include "title_bar.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
@@ -39,9 +41,9 @@ TEST_F(OwnTitleBarTest, TheBarSitsAboveThePictureArea)
 {
     int const height = bar->height();
     EXPECT_GE(height, 12);
-    EXPECT_EQ(bar->geometry(), QRect(0, 0, 951, height));
-    EXPECT_EQ(window->pictureArea().geometry(), QRect(0, height, 951, 768));
-    EXPECT_EQ(window->OneSize(), QSize(951, 301 + height));
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, sizes::title_bar_width, height));
+    EXPECT_EQ(window->pictureArea().geometry(), QRect(0, height, sizes::window_width, 768));
+    EXPECT_EQ(window->OneSize(), QSize(sizes::window_width, sizes::window_height + height));
     EXPECT_EQ(window->size(), window->OneSize());
     EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -52,7 +54,7 @@ TEST_F(OwnTitleBarTest, TheBarSitsAboveThePictureArea)
     window->resize(1500, 800);
     EXPECT_EQ(bar->geometry(), QRect(0, 0, 1500, height));
     EXPECT_EQ(window->pictureArea().geometry(),
-        QRect(QPoint((1500 - 951) / 2, height + (800 - height - 301) / 2), QSize(951, 768)));
+        QRect(QPoint((1500 - sizes::window_width) / 2, height + (800 - height - sizes::window_height) / 2), QSize(sizes::window_width, 768)));
     EXPECT_EQ(window->grab(QRect(0, height, 1, 1)).toImage().pixel(0, 0), qRgb(0, 0, 0));
 
     // Full screen, there is no bar, and the picture sits centred on what the screen gives.
@@ -60,13 +62,13 @@ TEST_F(OwnTitleBarTest, TheBarSitsAboveThePictureArea)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isHidden(); }));
     QSize const screen = window->size();
     EXPECT_EQ(window->pictureArea().pos(),
-        QPoint(std::max(0, (screen.width() - 951) / 2), std::max(0, (screen.height() - 301) / 2)));
+        QPoint(std::max(0, (screen.width() - sizes::window_width) / 2), std::max(0, (screen.height() - sizes::window_height) / 2)));
 
     // Back at its one size, it is as before.
     window->windowHandle()->setWindowStates(Qt::WindowNoState);
     window->resize(window->OneSize());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isHidden(); }));
-    EXPECT_EQ(window->pictureArea().geometry(), QRect(0, height, 951, 768));
+    EXPECT_EQ(window->pictureArea().geometry(), QRect(0, height, sizes::window_width, 768));
 }
 
 TEST(TitleBarOfThePlatform, OnlyWaylandGetsTheWindowsOwn)
@@ -93,30 +95,40 @@ TEST_F(OwnTitleBarTest, TheWholeTitleFits)
                     return true;
         return false;
     };
-    EXPECT_FALSE(drawn(0, 8 + static_cast<int>(metrics.horizontalAdvance(QString(36, u' ')))))
+    EXPECT_FALSE(drawn(
+        0, sizes::title_margin + static_cast<int>(metrics.horizontalAdvance(QString(36, u' ')))))
         << "the leading spaces are kept";
-    EXPECT_TRUE(drawn(634, 943)) << "ESC to Quit is missing";
-    EXPECT_FALSE(drawn(943, 951));
+    EXPECT_TRUE(drawn(634, sizes::title_bar_width - sizes::title_margin))
+        << "ESC to Quit is missing";
+    EXPECT_FALSE(drawn(sizes::title_bar_width - sizes::title_margin, sizes::title_bar_width));
 }
 
-// In the desktop's colours, the active ones while the window is active, the inactive ones
-// before and after; a change of the desktop's colours repaints it.
+// In the desktop's colours, as the screen shows them: the active ones while the window is
+// active, the inactive ones once another window is, the active ones again; a change of the
+// desktop's colours repaints it.
 TEST_F(OwnTitleBarTest, ColoursFollowActivation)
 {
-    TitleBarColours const colours { Qt::red, Qt::white, Qt::blue, Qt::gray };
-    bar->SetColours(colours);
+    bar->SetColours({ Qt::red, Qt::white, Qt::blue, Qt::gray });
+    auto const shows = [&](QColor colour) {
+        return QTest::qWaitFor([&] {
+            QImage const screen = window->screen()->grabWindow(window->winId()).toImage();
+            return screen.pixel(bar->geometry().topLeft()) == colour.rgb();
+        });
+    };
     window->show();
-    EXPECT_EQ(Bar().pixel(0, 0), QColor(Qt::blue).rgb());
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    EXPECT_EQ(Bar().pixel(0, 0), QColor(Qt::red).rgb());
+    EXPECT_TRUE(shows(Qt::red)) << "once active";
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActiveWindow(); }));
-    EXPECT_EQ(Bar().pixel(0, 0), QColor(Qt::blue).rgb());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(shows(Qt::blue)) << "once another window is active";
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(shows(Qt::red)) << "once active again";
     bar->SetColours({ Qt::green, Qt::white, Qt::darkGreen, Qt::gray });
-    EXPECT_EQ(Bar().pixel(0, 0), QColor(Qt::darkGreen).rgb());
+    EXPECT_TRUE(shows(Qt::green)) << "in the desktop's new colours";
 }
 
 // The desktops' own bars: Adwaita's light and dark, KDE's colour scheme as kdeglobals has it,

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "sizes.h"
 #include "window_placement.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@ class CentredClientPositionTest : public testing::TestWithParam<Placement> { };
 TEST_P(CentredClientPositionTest, PlacesTheFramedWindow)
 {
     auto const& [name, available, frame, client] = GetParam();
-    EXPECT_EQ(CentredClientPosition(available, { 951, 301 }, frame), client);
+    EXPECT_EQ(
+        CentredClientPosition(available, { sizes::window_width, sizes::window_height }, frame),
+        client);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CentredClientPositionTest,

@@ -132,7 +132,9 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
 
     // Afterwards the rules still hold: "/" stops and "." steps exactly one frame; no click
     // happened, so mouse-stepping is off and moving the pointer down over the picture steps
-    // nothing.
+    // nothing. That nothing is seen through what follows it: a click then switches
+    // mouse-stepping on, and one more move down steps exactly one frame. Had the flood left
+    // mouse-stepping on, the first moves would step and the click would switch it off.
     PointerToTopLeft();
     x.Xdotool({ "key", "slash" });
     int const stopped = WaitForStandstill();
@@ -140,9 +142,11 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
     x.Xdotool({ "key", "period" });
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
     EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18);
-    x.Xdotool(
-        { "mousemove", "--window", id, "400", "100", "mousemove", "--window", id, "400", "200" });
-    EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18) << "mouse-stepping is on";
+    x.Xdotool({ "mousemove", "--window", id, "400", "100", "mousemove", "--window", id, "400",
+        "200", "click", "1", "mousemove", "--window", id, "400", "250" });
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != (stopped + 1) % 18; }), (stopped + 2) % 18)
+        << "mouse-stepping was on";
+    EXPECT_EQ(WaitForStandstill(), (stopped + 2) % 18) << "mouse-stepping was on";
 
     long const after = program->ResidentKiB();
     RecordProperty("resident_kib_before", std::to_string(before));
@@ -197,10 +201,14 @@ TEST_F(RealWindow, LosingAndRegainingActivationDoesNotRestart)
     x.Xdotool({ "windowactivate", id });
     ASSERT_TRUE(focused(true));
 
-    // A second start-up would show slot 0 and run on at the start pace.
-    EXPECT_EQ(WaitForStandstill(), stopped);
+    // A second start-up would show slot 0 and run on at the start pace, a frame a second: an
+    // engine that holds its frame for more than twice as long stands. "." then steps it one frame,
+    // where it stands again.
+    auto const start_pace_hold = std::chrono::milliseconds(2500);
+    EXPECT_EQ(WaitForStandstill(start_pace_hold), stopped);
     x.Xdotool({ "key", "period" });
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
+    EXPECT_EQ(WaitForStandstill(start_pace_hold), (stopped + 1) % 18);
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
 }

@@ -29,7 +29,9 @@ TEST_P(HighDensity, WindowDoublesAndPictureStaysCrisp)
     EXPECT_EQ(x.ClientGeometry(*window).size(), QSize(1902, 602));
 
     // Whichever frame it shows, inside a frame two device pixels wide, is its picture with every
-    // pixel doubled: the test waits for one, however long each stays on screen.
+    // pixel doubled: the test waits for one the loop has shown, however long each stays on
+    // screen. Slot 0 is the picture of the window's first paint; a loop whose pictures never
+    // reached the screen would leave it there.
     std::array<QImage, 18> doubled;
     for (std::size_t slot = 0; slot < doubled.size(); ++slot)
         doubled[slot] = xtest::Frames()[slot].scaled(
@@ -41,9 +43,9 @@ TEST_P(HighDensity, WindowDoublesAndPictureStaysCrisp)
         return found == doubled.end() ? -1 : static_cast<int>(found - doubled.begin());
     };
     EXPECT_GE(xtest::WaitForSlotOn(
-                  shown_slot, [](int) { return true; }, std::chrono::seconds(20)),
+                  shown_slot, [](int slot) { return slot != 0; }, std::chrono::seconds(20)),
         0)
-        << "no frame shown pixel-doubled";
+        << "no frame of the loop shown pixel-doubled";
     x.Xdotool({ "key", "Escape" });
     auto const status = program.WaitExit(std::chrono::seconds(5));
     ASSERT_TRUE(status);

@@ -15,18 +15,17 @@ namespace xtest {
 
 namespace {
 
-    // The user sway and its clients run as, when the tests run as root: sway refuses root.
-    constexpr char const* compositor_user = "zaveth-tests";
+    // The user sway and its clients run as, when the tests run as root: sway refuses root. The
+    // system's own account without privileges, which every Debian system has; the tests add no
+    // user of their own to the machine. Everything it touches is in the private runtime folder.
+    constexpr char const* compositor_user = "nobody";
 
     std::pair<unsigned, unsigned> UnprivilegedUser()
     {
-        if (!getpwnam(compositor_user))
-            Run({ "useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
-                    "/nonexistent", "--shell", "/usr/sbin/nologin", compositor_user },
-                {}, std::chrono::seconds(30));
         passwd const* user = getpwnam(compositor_user);
-        if (!user)
-            throw std::runtime_error("cannot create the user sway runs as");
+        if (!user || user->pw_uid == 0)
+            throw std::runtime_error(
+                "sway refuses to run as root, and there is no unprivileged account to run it as");
         return { user->pw_uid, user->pw_gid };
     }
 
@@ -81,6 +80,19 @@ NestedCompositor::NestedCompositor(Compositor compositor, int scale)
     std::filesystem::remove_all(m_runtime);
     std::filesystem::create_directories(m_runtime);
     std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all);
+    // A compositor that does not start leaves nothing behind either: no destructor runs then.
+    struct UndoUnlessStarted {
+        NestedCompositor& owner;
+        bool started = false;
+        ~UndoUnlessStarted()
+        {
+            if (started)
+                return;
+            owner.m_process.reset();
+            std::error_code ignored;
+            std::filesystem::remove_all(owner.m_runtime, ignored);
+        }
+    } undo { *this };
     switch (compositor) {
     case Compositor::weston:
         StartWeston();
@@ -96,6 +108,7 @@ NestedCompositor::NestedCompositor(Compositor compositor, int scale)
         break;
     }
     WaitForSocket();
+    undo.started = true;
 }
 
 NestedCompositor::~NestedCompositor()
@@ -340,7 +353,7 @@ std::optional<QPoint> NestedCompositor::FindPictureArea()
 {
     QImage const screen = Screen();
     QRgb const frame = qRgb(64, 64, 64);
-    int const width = 951 * m_scale;
+    int const width = sizes::window_width * m_scale;
     for (int y = 0; y < screen.height(); ++y) {
         auto const* row = reinterpret_cast<QRgb const*>(screen.constScanLine(y));
         int run = 0;
@@ -366,7 +379,8 @@ int NestedCompositor::ShownSlot(QPoint area)
     // The pointer, drawn into the output by some compositors, rests in the picture's top rows
     // where the tests put it.
     constexpr int pointer_rows = 60;
-    QRect const compared(0, pointer_rows, 949, 300 - pointer_rows);
+    QRect const compared(
+        0, pointer_rows, sizes::picture_width, sizes::picture_height - pointer_rows);
     QRect const on_screen(compared.topLeft() * m_scale, compared.size() * m_scale);
     QImage const shown = x.Grab(x.Root(), on_screen.translated(area + QPoint(m_scale, m_scale)));
     // At a higher scale each of the frame's pixels must be a whole block of the screen's.

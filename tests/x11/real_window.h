@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frame_pictures.h"
+#include "sizes.h"
 #include "x_session.h"
 
 #include <array>
@@ -25,6 +26,10 @@ inline std::array<QImage, 18> const& Frames()
     }();
     return frames;
 }
+
+// The picture area's inside on the window: a one-pixel frame at left and top.
+inline constexpr QRect picture_inside { sizes::picture_frame, sizes::picture_frame,
+    sizes::picture_width, sizes::picture_height };
 
 // Waits until `shown()`, the slot on screen or -1, gives one for which `wanted` holds, and returns
 // it; a negative number if it never does.
@@ -73,9 +78,6 @@ protected:
         : x(window_manager, screen)
     {
     }
-
-    // The picture area's inside: a one-pixel frame at left and top.
-    static constexpr QRect picture_inside { 1, 1, 949, 300 };
 
     // Starts the program, behind `wrapper` (valgrind, say) when one is given.
     void Start(std::vector<std::string> wrapper = {},

@@ -51,7 +51,7 @@ TEST_P(OnEveryDesktop, AppearsCentredWithItsTitleAndFixedSize)
     QRect const client = x.ClientGeometry(window);
     QRect const frame = x.FrameGeometry(window);
     QRect const area = x.WorkArea();
-    EXPECT_EQ(client.size(), QSize(951, 301));
+    EXPECT_EQ(client.size(), QSize(sizes::window_width, sizes::window_height));
     QPoint const frame_off = TwiceOffCentre(frame, area);
     QPoint const client_off = TwiceOffCentre(client, area);
     std::cout << "  " << xtest::Name(GetParam()) << ": frame " << frame.width() << " x "
@@ -68,8 +68,10 @@ TEST_P(OnEveryDesktop, AppearsCentredWithItsTitleAndFixedSize)
     std::string const name = x.Xprop(window, "_NET_WM_NAME");
     EXPECT_NE(name.find("\"" + title + "\""), std::string::npos) << name;
     std::string const hints = x.Xprop(window, "WM_NORMAL_HINTS");
-    EXPECT_NE(hints.find("minimum size: 951 by 301"), std::string::npos) << hints;
-    EXPECT_NE(hints.find("maximum size: 951 by 301"), std::string::npos) << hints;
+    std::string const size_in_words
+        = std::to_string(sizes::window_width) + " by " + std::to_string(sizes::window_height);
+    EXPECT_NE(hints.find("minimum size: " + size_in_words), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: " + size_in_words), std::string::npos) << hints;
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
 }
@@ -135,11 +137,15 @@ TEST_F(RealWindow, RunsByItselfThenStopsAndStepsThroughEveryFrame)
     x.Xdotool({ "key", "slash" });
     int const stopped = WaitForStandstill();
     ASSERT_GE(stopped, 0);
+    // Each "." steps one frame and stands there: at the fast pace a running engine would pass
+    // through the expected frame too, but not stay on it.
     for (int step = 1; step <= 18; ++step) {
         x.Xdotool({ "key", "period" });
         int const expected = (stopped + step) % 18;
         EXPECT_EQ(WaitForSlot([&](int slot) { return slot == expected; }), expected)
             << "step " << step;
+        ASSERT_EQ(WaitForStandstill(std::chrono::milliseconds(300)), expected)
+            << "step " << step << " did not stand";
     }
     // Backwards with "/".
     x.Xdotool({ "key", "slash" });
@@ -190,13 +196,15 @@ TEST_F(RealWindow, ShowsTheSameFrameAgainAfterBeingCovered)
 {
     int const stopped = StartAndStop();
     ASSERT_GE(stopped, 0);
-    QImage const before = x.Grab(window, QRect(QPoint(0, 0), QSize(951, 301)));
+    QImage const before
+        = x.Grab(window, QRect(QPoint(0, 0), QSize(sizes::window_width, sizes::window_height)));
     for (int cover = 0; cover < 3; ++cover) {
         x.Cover(window, std::chrono::milliseconds(200));
         EXPECT_EQ(WaitForSlot([&](int slot) { return slot == stopped; }, std::chrono::seconds(2)),
             stopped);
     }
-    EXPECT_EQ(x.Grab(window, QRect(QPoint(0, 0), QSize(951, 301))), before);
+    EXPECT_EQ(x.Grab(window, QRect(QPoint(0, 0), QSize(sizes::window_width, sizes::window_height))),
+        before);
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
 }

@@ -21,7 +21,7 @@ TEST_P(ScreenDepth, ShowsTheFramesAndEndsOnEsc)
     for (std::size_t slot = 0; slot < expected.size(); ++slot)
         expected[slot] = x.AsOnScreen(xtest::Frames()[slot]);
     auto const shown_slot = [&] {
-        QImage const shown = x.Grab(*window, QRect(1, 1, 949, 300));
+        QImage const shown = x.Grab(*window, xtest::picture_inside);
         for (std::size_t slot = 0; slot < expected.size(); ++slot)
             if (shown == expected[slot])
                 return static_cast<int>(slot);

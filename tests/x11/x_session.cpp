@@ -550,6 +550,20 @@ QImage XSession::Grab(unsigned long window, QRect area)
     return image;
 }
 
+void XSession::HoldServer()
+{
+    ::Display* x = Connection(m_connection);
+    XGrabServer(x);
+    XSync(x, False);
+}
+
+void XSession::ReleaseServer()
+{
+    ::Display* x = Connection(m_connection);
+    XUngrabServer(x);
+    XSync(x, False);
+}
+
 QImage XSession::AsOnScreen(QImage const& picture)
 {
     auto const [red, green, blue] = Channels(Connection(m_connection));

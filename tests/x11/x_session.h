@@ -101,6 +101,10 @@ public:
     // `picture` as this screen can show it: each channel cut to the bits the screen keeps, as Qt
     // and the server cut them.
     QImage AsOnScreen(QImage const& picture);
+    // Holds the server for this session's own connection alone: until the release, the server
+    // handles no request of any other client and sends it no reply.
+    void HoldServer();
+    void ReleaseServer();
     // What the window manager sends for Alt+F4 or a taskbar's close.
     void SendCloseRequest(unsigned long window);
     // Covers the window's inside with a black window of another client for `how_long`, then
