@@ -157,7 +157,7 @@ void MainWindow::ServeChores()
 void MainWindow::DispatchCompositorsAnswers()
 {
     if (m_wayland && !m_wayland->DispatchArrived())
-        qFatal("the connection to the Wayland compositor failed");
+        EndNow(EXIT_FAILURE, "the connection to the Wayland compositor failed");
 }
 
 void MainWindow::UseBarOf(bool compositor)
