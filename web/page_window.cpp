@@ -4,6 +4,7 @@
 #include "engine_drawing.h"
 #include "page_script.h"
 #include "palette.h"
+#include "sizes.h"
 
 #include <cstdlib>
 #include <string>
@@ -55,7 +56,7 @@ const anim::Picture& PageWindow::PictureOfImage(int j)
     auto& picture = m_pictures.at(static_cast<std::size_t>(j - 1));
     if (!picture) {
         std::vector<std::uint8_t> const rgba = FramePixels(j);
-        zaveth_take_frame(j - 1, rgba.data(), frames::frame_width, frames::frame_height);
+        zaveth_take_frame(j - 1, rgba.data(), sizes::picture_width, sizes::picture_height);
         picture.emplace(j - 1);
     }
     return *picture;

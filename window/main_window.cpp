@@ -32,7 +32,12 @@ const QString MainWindow::title = QString(36, u' ') + QStringLiteral("Zaveth Eng
 
 MainWindow::TitleBarBy MainWindow::TitleBarOfThePlatform()
 {
-    return IsWaylandPlatform() ? TitleBarBy::window : TitleBarBy::window_system;
+    return TitleBarFor(QGuiApplication::platformName());
+}
+
+MainWindow::TitleBarBy MainWindow::TitleBarFor(QStringView platform)
+{
+    return IsWaylandPlatform(platform) ? TitleBarBy::window : TitleBarBy::window_system;
 }
 
 MainWindow::MainWindow(

@@ -36,6 +36,8 @@ public:
     // itself (on Wayland, where the compositor may draw none, or one that cuts the title).
     enum class TitleBarBy { window_system, window };
     static TitleBarBy TitleBarOfThePlatform();
+    // The same for the platform plugin named so.
+    static TitleBarBy TitleBarFor(QStringView platform);
 
     // `frames` gives the picture of holder j, j = 1..18; `counter` spends the frame delay's steps.
     MainWindow(std::function<QImage(int j)> const& frames, anim::StepCounter& counter,

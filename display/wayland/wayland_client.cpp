@@ -35,7 +35,12 @@ Object* Bind(wl_registry* registry, unsigned name, wl_interface const& interface
 
 bool IsWaylandPlatform()
 {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return IsWaylandPlatform(QGuiApplication::platformName());
+}
+
+bool IsWaylandPlatform(QStringView platform)
+{
+    return platform.startsWith(QLatin1String("wayland"));
 }
 
 std::unique_ptr<WaylandClient> WaylandClient::Connect()

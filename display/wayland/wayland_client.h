@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QStringView>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@ struct zxdg_decoration_manager_v1;
 // Whether Qt runs as a Wayland client, under any of its Wayland platform plugins (wayland,
 // wayland-egl, ...). Asked the same way everywhere the program must know.
 bool IsWaylandPlatform();
+// Whether the platform plugin named so is one of Qt's Wayland ones.
+bool IsWaylandPlatform(QStringView platform);
 
 // Our own use of the Wayland connection Qt's window talks over, where Qt runs on Wayland. Every
 // object made through it belongs to one event queue of our own: Qt reads the connection, but its

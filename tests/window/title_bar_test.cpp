@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
@@ -54,7 +54,9 @@ TEST_F(OwnTitleBarTest, TheBarSitsAboveThePictureArea)
     window->resize(1500, 800);
     EXPECT_EQ(bar->geometry(), QRect(0, 0, 1500, height));
     EXPECT_EQ(window->pictureArea().geometry(),
-        QRect(QPoint((1500 - sizes::window_width) / 2, height + (800 - height - sizes::window_height) / 2), QSize(sizes::window_width, 768)));
+        QRect(QPoint((1500 - sizes::window_width) / 2,
+                  height + (800 - height - sizes::window_height) / 2),
+            QSize(sizes::window_width, 768)));
     EXPECT_EQ(window->grab(QRect(0, height, 1, 1)).toImage().pixel(0, 0), qRgb(0, 0, 0));
 
     // Full screen, there is no bar, and the picture sits centred on what the screen gives.
@@ -62,7 +64,8 @@ TEST_F(OwnTitleBarTest, TheBarSitsAboveThePictureArea)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isHidden(); }));
     QSize const screen = window->size();
     EXPECT_EQ(window->pictureArea().pos(),
-        QPoint(std::max(0, (screen.width() - sizes::window_width) / 2), std::max(0, (screen.height() - sizes::window_height) / 2)));
+        QPoint(std::max(0, (screen.width() - sizes::window_width) / 2),
+            std::max(0, (screen.height() - sizes::window_height) / 2)));
 
     // Back at its one size, it is as before.
     window->windowHandle()->setWindowStates(Qt::WindowNoState);
@@ -73,6 +76,17 @@ TEST_F(OwnTitleBarTest, TheBarSitsAboveThePictureArea)
 
 TEST(TitleBarOfThePlatform, OnlyWaylandGetsTheWindowsOwn)
 {
+    // Every one of Qt's Wayland plugins, and nothing else.
+    for (auto [platform, by] : {
+             std::pair { u"wayland", MainWindow::TitleBarBy::window },
+             std::pair { u"wayland-egl", MainWindow::TitleBarBy::window },
+             std::pair { u"wayland-xcomposite-glx", MainWindow::TitleBarBy::window },
+             std::pair { u"xcb", MainWindow::TitleBarBy::window_system },
+             std::pair { u"offscreen", MainWindow::TitleBarBy::window_system },
+             std::pair { u"eglfs", MainWindow::TitleBarBy::window_system },
+         })
+        EXPECT_EQ(MainWindow::TitleBarFor(QStringView(platform)), by)
+            << QStringView(platform).toString().toStdString();
     // The tests run on Qt's offscreen platform, whose windows an X11-like system frames.
     EXPECT_EQ(MainWindow::TitleBarOfThePlatform(), MainWindow::TitleBarBy::window_system);
     anim::BusyMicrosecondCounter counter;
@@ -144,7 +158,7 @@ TEST(DesktopTitleBarColours, AsEachDesktopPaintsItsBars)
     QTemporaryDir folder;
     QString const kdeglobals = folder.filePath(QStringLiteral("kdeglobals"));
     struct Case {
-        char const* text;
+        char const* text = nullptr;
         QColor active;
         QColor inactive_text;
     };

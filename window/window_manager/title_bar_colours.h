@@ -51,10 +51,10 @@ public:
 signals:
     void changed(TitleBarColours colours);
 
-private slots:
-    void PortalSettingChanged(QString const& group, QString const& key, QDBusVariant const& value);
-
 private:
+    // Connected by name to the portal's signal over the bus.
+    Q_SLOT void PortalSettingChanged(
+        QString const& group, QString const& key, QDBusVariant const& value);
     void Follow(TitleBarColours colours);
     void AskPortal();
     void ReadKdeglobals();
