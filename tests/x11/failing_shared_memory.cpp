@@ -51,7 +51,8 @@ void* mmap(void* address, size_t length, int protection, int flags, int fd, off_
         errno = ENOMEM;
         return MAP_FAILED;
     }
-    return reinterpret_cast<void*>(
-        syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+    // The kernel answers with the address it mapped.
+    long const mapped = syscall(SYS_mmap, address, length, protection, flags, fd, offset);
+    return reinterpret_cast<void*>(mapped); // NOLINT(performance-no-int-to-ptr)
 }
 }

@@ -658,6 +658,10 @@ TEST_P(CompositorRequests, MaximiseFullScreenTwiceAndMaximiseWithinADelay)
 // 0 × 0, a size no window can take.
 TEST_P(CompositorRequests, UnmaximisedWhileFullScreen)
 {
+    if (!compositor.Grants(xtest::NestedCompositor::State::maximised)
+        || !compositor.Grants(xtest::NestedCompositor::State::full_screen))
+        GTEST_SKIP() << xtest::Name(compositor.compositor())
+                     << " does not make the window both maximised and full screen";
     Start();
     compositor.ToggleMaximised();
     ASSERT_TRUE(WaitUntilItFills(false)) << "not maximised";
