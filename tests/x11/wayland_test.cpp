@@ -154,6 +154,19 @@ protected:
             wanted, timeout);
     }
 
+    // Where to take hold of the title bar: its top row, above the picture's left part. Held there
+    // and moved sideways, the pointer (which some compositors draw into their output) stays off
+    // the picture area's frame, by which the area is found.
+    QPoint Grip()
+    {
+        QImage const screen = compositor.Screen();
+        QRgb const bar = screen.pixel(area->x() + 150, area->y() - 1);
+        int top = area->y() - 1;
+        while (top > 0 && screen.pixel(area->x() + 150, top - 1) == bar)
+            --top;
+        return { area->x() + 150, top };
+    }
+
     // Waits until the window fills the output as the compositor made it, maximised or full
     // screen: black, the window's own, left of the picture, and with `no_bar`, above it too.
     bool WaitUntilItFills(bool no_bar)
@@ -346,14 +359,7 @@ TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
 {
     Start();
     QPoint const start = *area;
-    // Held at the bar's top row and moved sideways, the pointer (which weston draws into its
-    // output) stays off the picture area's frame, by which the area is found.
-    QImage const screen = compositor.Screen();
-    QRgb const bar = screen.pixel(start.x() + 150, start.y() - 1);
-    int top = start.y() - 1;
-    while (top > 0 && screen.pixel(start.x() + 150, top - 1) == bar)
-        --top;
-    QPoint at(start.x() + 150, top);
+    QPoint at = Grip();
     compositor.PointerTo(at);
     compositor.x.Xdotool({ "mousedown", "1" });
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -408,14 +414,8 @@ TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
     int whole = 0;
     for (int drag = 0; drag < 10; ++drag) {
         QPoint const start = *area;
-        // Held at the bar's top row, and rested off the window afterwards, the pointer (which
-        // some compositors draw into their output) never hides the picture area's frame.
-        QImage const screen = compositor.Screen();
-        QRgb const bar = screen.pixel(start.x() + 150, start.y() - 1);
-        int top = start.y() - 1;
-        while (top > 0 && screen.pixel(start.x() + 150, top - 1) == bar)
-            --top;
-        QPoint const grip(start.x() + 150, top);
+        // Rested off the window afterwards, the pointer never hides the frame either.
+        QPoint const grip = Grip();
         // Towards the wider room beside the window, clear of the output's edges, where some
         // compositors make a window stick.
         int const left = start.x();
