@@ -89,6 +89,11 @@ private:
     void PlaceInCentre();
     void CentreInItsFrame();
 
+    // The states the compositor configured last, and whether the window holds back its own
+    // surface's commits (its repaints) until the next configure. First of the fields: the window
+    // hears events (its children's arrival) while the others are still being made.
+    Qt::WindowStates m_configured_states;
+    bool m_holding_commits = false;
     ChoresDuringDelay m_delay;
     anim::Morvane_Zaveth m_zaveth;
     PictureArea* m_picture_area;
@@ -101,10 +106,6 @@ private:
     std::shared_ptr<WaylandClient> m_wayland;
     // What the compositor is told of the window's size and title bar, for as long as it is open.
     std::unique_ptr<DecoratedToplevel> m_decorated;
-    // The states the compositor configured last, and whether the window holds back its own
-    // surface's commits (its repaints) until the next configure.
-    Qt::WindowStates m_configured_states;
-    bool m_holding_commits = false;
     std::array<ImageHolder*, anim::Morvane_Zaveth::frame_count> m_images {};
     bool m_activated = false;
     // The screen area the window is centred on, and the window manager's frame as far as known.

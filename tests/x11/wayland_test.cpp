@@ -936,6 +936,11 @@ class SharedMemoryFailing : public FramesInWeston,
 
 TEST_P(SharedMemoryFailing, FallsBackToPainting)
 {
+#ifdef ZAVETH_SANITIZED
+    // The sanitizer's runtime maps memory through its own mmap, which a preloaded one sidesteps.
+    if (GetParam() == "mmap")
+        GTEST_SKIP() << "mmap cannot be replaced under the sanitizers";
+#endif
     Run({ { "LD_PRELOAD", ZAVETH_FAILING_SHARED_MEMORY }, { "ZAVETH_FAIL", GetParam() },
         // The sanitizer's runtime need not come first: the shim only passes calls on.
         { "ASAN_OPTIONS", "verify_asan_link_order=0" } });
