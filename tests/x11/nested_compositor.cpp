@@ -165,7 +165,8 @@ void NestedCompositor::StartMutter()
         = "gsettings set org.gnome.desktop.wm.keybindings toggle-fullscreen \"['<Super>f']\" "
           "&& exec mutter --nested --wayland --no-x11 --wayland-display \"$0\"";
     m_process.emplace(
-        std::vector<std::string> { "dbus-run-session", "--", "sh", "-c", script, m_socket },
+        std::vector<std::string> { "dbus-run-session", "--config-file=" + SessionBusConfig(), "--",
+            "sh", "-c", script, m_socket },
         environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
 }
 
@@ -207,7 +208,8 @@ void NestedCompositor::StartKWin()
         = "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus\" && exec \"$0/kwin_wayland\" "
           "--x11-display \"$DISPLAY\" --no-lockscreen --socket \"$1\" --width \"$2\" "
           "--height \"$3\" --scale \"$4\"";
-    m_process.emplace(std::vector<std::string> { "dbus-run-session", "--", "sh", "-c", script,
+    m_process.emplace(std::vector<std::string> { "dbus-run-session",
+                          "--config-file=" + SessionBusConfig(), "--", "sh", "-c", script,
                           m_runtime.string(), m_socket, std::to_string(m_output.width() / m_scale),
                           std::to_string(m_output.height() / m_scale), std::to_string(m_scale) },
         environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
@@ -246,6 +248,21 @@ std::map<std::string, std::string> NestedCompositor::Bus() const
     std::string address;
     std::getline(file, address);
     return { { "DBUS_SESSION_BUS_ADDRESS", address } };
+}
+
+// The compositor's private session bus keeps its socket in the runtime folder, which goes with
+// the compositor, instead of in /tmp, where a bus ended by a signal leaves it.
+std::string NestedCompositor::SessionBusConfig() const
+{
+    std::filesystem::path const config = m_runtime / "session-bus.conf";
+    std::ofstream(config)
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        << "<busconfig><type>session</type><listen>unix:dir=" << m_runtime.string()
+        << "</listen><auth>EXTERNAL</auth><standard_session_servicedirs/>"
+           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    return config.string();
 }
 
 void NestedCompositor::SetScale(int scale)

@@ -100,6 +100,7 @@ private:
     // A command the compositor's user runs.
     std::vector<std::string> AsUser(std::vector<std::string> argv) const;
     std::map<std::string, std::string> Bus() const;
+    std::string SessionBusConfig() const;
     void KWinShortcut(std::string const& name);
 
     Compositor m_compositor;
