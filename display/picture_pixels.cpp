@@ -86,27 +86,39 @@ bool Comparable(QImage const& before, QImage const& after)
         && after.format() == QImage::Format_Indexed8 && before.colorTable() == after.colorTable();
 }
 
+// Calls `run` with each stretch of a row in which two comparable pictures differ, one row after
+// the other; rows that are the same are passed over whole.
+template <typename Run>
+void ForEachDifferingRun(QImage const& before, QImage const& after, Run run)
+{
+    auto const width = static_cast<std::size_t>(after.width());
+    for (int y = 0; y < after.height(); ++y) {
+        uchar const* was = before.constScanLine(y);
+        uchar const* now = after.constScanLine(y);
+        if (std::memcmp(was, now, width) == 0)
+            continue;
+        for (std::size_t x = 0; x < width;) {
+            if (was[x] == now[x]) {
+                ++x;
+                continue;
+            }
+            std::size_t end = x + 1;
+            while (end < width && was[end] != now[end])
+                ++end;
+            run(QRect(static_cast<int>(x), y, static_cast<int>(end - x), 1));
+            x = end;
+        }
+    }
+}
+
 } // namespace
 
 QRect DifferingPart(QImage const& before, QImage const& after)
 {
     if (!Comparable(before, after))
         return after.rect();
-    auto const width = static_cast<std::size_t>(after.width());
     QRect part;
-    for (int y = 0; y < after.height(); ++y) {
-        uchar const* was = before.constScanLine(y);
-        uchar const* now = after.constScanLine(y);
-        if (std::memcmp(was, now, width) == 0)
-            continue;
-        std::size_t first = 0;
-        while (was[first] == now[first])
-            ++first;
-        std::size_t last = width - 1;
-        while (was[last] == now[last])
-            --last;
-        part |= QRect(static_cast<int>(first), y, static_cast<int>(last - first + 1), 1);
-    }
+    ForEachDifferingRun(before, after, [&](QRect run) { part |= run; });
     return part;
 }
 
@@ -119,28 +131,12 @@ QRect WritePictureChanges(
     }
     PixelSource const source(after);
     auto const blocks = static_cast<std::size_t>(scale);
-    auto const width = static_cast<std::size_t>(after.width());
     QRect changed;
-    for (int y = 0; y < after.height(); ++y) {
-        uchar const* was = before.constScanLine(y);
-        uchar const* now = after.constScanLine(y);
-        if (std::memcmp(was, now, width) == 0)
-            continue;
-        std::uint32_t* const row = out + static_cast<std::size_t>(y) * blocks * stride;
-        for (std::size_t x = 0; x < width;) {
-            if (was[x] == now[x]) {
-                ++x;
-                continue;
-            }
-            std::size_t end = x + 1;
-            while (end < width && was[end] != now[end])
-                ++end;
-            QRect const run(static_cast<int>(x), y, static_cast<int>(end - x), 1);
-            source.Write(run, row + x * blocks, stride, scale);
-            changed |= run;
-            x = end;
-        }
-    }
+    ForEachDifferingRun(before, after, [&](QRect run) {
+        auto const row = static_cast<std::size_t>(run.y()) * blocks * stride;
+        source.Write(run, out + row + static_cast<std::size_t>(run.x()) * blocks, stride, scale);
+        changed |= run;
+    });
     return changed;
 }
 

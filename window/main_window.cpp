@@ -287,10 +287,9 @@ void MainWindow::FollowConfiguredState(Qt::WindowStates now)
     if (unmeetable == m_holding_commits)
         return;
     m_holding_commits = unmeetable;
-    if (!m_holding_commits) {
-        LayOut();
+    // Laid out by the caller once the state is followed; what was held back is painted now.
+    if (!m_holding_commits)
         update();
-    }
 }
 
 // While commits are held back, the repaints that would commit the window's surface wait: the

@@ -42,7 +42,6 @@ public:
     // Asks the compositor for its menu of the window at `at` (in the window's coordinates), for
     // the press just made.
     void ShowWindowMenu(QPoint at);
-    BarBy barBy() const { return m_bar_by; }
 
 private:
     DecoratedToplevel(QWindow& window, std::shared_ptr<WaylandClient> client,
