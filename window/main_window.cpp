@@ -277,12 +277,15 @@ void MainWindow::WaitForFirstActivation()
 // a size that no window can meet: it ends the connection of a window that commits any size
 // then. Such a configure is the one that takes maximised away and leaves full screen; Qt acks it
 // and keeps its size. The window then commits nothing of its own surface until the compositor
-// configures it again (the frames go on, on their own surface), which the protocol allows.
+// configures other states (the frames go on, on their own surface), which the protocol allows.
+// Weston decides its next request on the states last committed, still maximised and full
+// screen, so un-maximising again brings the same configure: the hold lasts through it.
 void MainWindow::FollowConfiguredState(Qt::WindowStates now)
 {
     Qt::WindowStates const both = Qt::WindowMaximized | Qt::WindowFullScreen;
-    bool const unmeetable
-        = (m_configured_states & both) == both && (now & both) == Qt::WindowFullScreen;
+    bool const only_full_screen = (now & both) == Qt::WindowFullScreen;
+    bool const unmeetable = only_full_screen
+        && (m_holding_commits || (m_configured_states & both) == both);
     m_configured_states = now;
     if (unmeetable == m_holding_commits)
         return;

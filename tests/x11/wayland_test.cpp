@@ -123,7 +123,11 @@ protected:
     void Start()
     {
         RestPointer();
-        program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
+        auto environment = compositor.ClientEnvironment();
+        // A replayed failure can be followed request by request in the program's standard error.
+        if (std::getenv("ZAVETH_TEST_PROTOCOL"))
+            environment["WAYLAND_DEBUG"] = "client";
+        program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), environment,
             std::vector<std::string> { "DISPLAY" });
         area = compositor.WaitForPictureArea(*program);
         ASSERT_TRUE(area) << "no window\n" << program->Stderr();
@@ -655,7 +659,8 @@ TEST_P(CompositorRequests, MaximiseFullScreenTwiceAndMaximiseWithinADelay)
 }
 
 // Un-maximising a window that is also full screen: weston then configures it full screen at
-// 0 × 0, a size no window can take.
+// 0 × 0, a size no window can take. Asked again, it decides on the states the window last
+// committed, and configures the same once more.
 TEST_P(CompositorRequests, UnmaximisedWhileFullScreen)
 {
     if (!compositor.Grants(xtest::NestedCompositor::State::maximised)
@@ -669,6 +674,8 @@ TEST_P(CompositorRequests, UnmaximisedWhileFullScreen)
     ASSERT_TRUE(WaitUntilItFills(true)) << "not full screen";
     compositor.ToggleMaximised();
     ExpectRunning("un-maximised while full screen");
+    compositor.ToggleMaximised();
+    ExpectRunning("un-maximised again");
     compositor.ToggleFullScreen();
     ExpectItSurvived("once back from full screen");
 }
