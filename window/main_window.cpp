@@ -284,8 +284,8 @@ void MainWindow::FollowConfiguredState(Qt::WindowStates now)
 {
     Qt::WindowStates const both = Qt::WindowMaximized | Qt::WindowFullScreen;
     bool const only_full_screen = (now & both) == Qt::WindowFullScreen;
-    bool const unmeetable = only_full_screen
-        && (m_holding_commits || (m_configured_states & both) == both);
+    bool const unmeetable
+        = only_full_screen && (m_holding_commits || (m_configured_states & both) == both);
     m_configured_states = now;
     if (unmeetable == m_holding_commits)
         return;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/private/qhighdpiscaling_p.h>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -32,7 +33,10 @@ void CannotShare(char const* what)
 }
 
 // The window's scale in the compositor's terms (the buffer scale Qt gives its own surface), and
-// in Qt's (QT_SCALE_FACTOR on top of it).
+// Qt's own scale factor (QT_SCALE_FACTOR) on top of it. Qt's factor is asked for itself: the
+// window's device pixel ratio over the buffer scale would mix two readings that change at
+// different moments while the output's scale changes, and would then see a factor of 2 for an
+// instant, which places the frames twice as far from the corner as they belong.
 int BufferScaleOf(QWidget const& window)
 {
     QWindow const* handle = window.windowHandle();
@@ -42,7 +46,8 @@ int BufferScaleOf(QWidget const& window)
 
 double QtScaleOf(QWidget const& window)
 {
-    return window.devicePixelRatioF() / BufferScaleOf(window);
+    QWindow const* handle = window.windowHandle();
+    return handle ? QHighDpiScaling::factor(handle) : 1.0;
 }
 
 } // namespace

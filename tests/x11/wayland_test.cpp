@@ -813,6 +813,31 @@ INSTANTIATE_TEST_SUITE_P(Wayland, AtScaleTwo,
 
 // sway's output scale changed while the engine runs: the frames are made again at each new whole
 // factor, each pixel a whole block of the output's, and go on changing.
+namespace {
+
+// Whole frames at the compositor's scale where the picture is now, changing.
+void ExpectFramesGoOnAtScale(xtest::NestedCompositor& compositor, Process& program)
+{
+    int const scale = compositor.scale();
+    std::optional<QPoint> area;
+    int first = -1;
+    auto const shown = [&] {
+        if (!area || first < 0)
+            area = compositor.FindPictureArea();
+        return area ? compositor.ShownSlot(*area) : -1;
+    };
+    first = xtest::WaitForSlotOn(
+        shown, [](int) { return true; }, std::chrono::seconds(30));
+    ASSERT_GE(first, 0) << "no whole frame at scale " << scale << "\n" << program.Stderr();
+    EXPECT_GE(xtest::WaitForSlotOn(
+                  shown, [&](int slot) { return slot != first; }, std::chrono::seconds(10)),
+        0)
+        << "the frames stand at scale " << scale;
+    ASSERT_TRUE(program.Running()) << program.Stderr();
+}
+
+} // namespace
+
 TEST(WaylandLiveScale, SwaysOutputScaleChangesWhileItRuns)
 {
     xtest::NestedCompositor compositor(xtest::Compositor::sway, 3);
@@ -822,21 +847,30 @@ TEST(WaylandLiveScale, SwaysOutputScaleChangesWhileItRuns)
     for (int const scale : { 3, 2, 1, 3 }) {
         if (scale != compositor.scale())
             compositor.SetScale(scale);
-        std::optional<QPoint> area;
-        int first = -1;
-        auto const shown = [&] {
-            if (!area || first < 0)
-                area = compositor.FindPictureArea();
-            return area ? compositor.ShownSlot(*area) : -1;
-        };
-        first = xtest::WaitForSlotOn(
-            shown, [](int) { return true; }, std::chrono::seconds(30));
-        ASSERT_GE(first, 0) << "no whole frame at scale " << scale << "\n" << program.Stderr();
-        EXPECT_GE(xtest::WaitForSlotOn(
-                      shown, [&](int slot) { return slot != first; }, std::chrono::seconds(10)),
-            0)
-            << "the frames stand at scale " << scale;
-        ASSERT_TRUE(program.Running()) << program.Stderr();
+        ExpectFramesGoOnAtScale(compositor, program);
+        if (HasFatalFailure())
+            return;
+    }
+    compositor.x.Xdotool({ "key", "Escape" });
+    EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0) << program.Stderr();
+}
+
+// The scale changed while the window is on a workspace not shown: Qt learns the new scale of its
+// window and of the output at different moments, and the frames must still come back in place.
+TEST(WaylandLiveScale, ChangedWhileOnAnotherWorkspace)
+{
+    xtest::NestedCompositor compositor(xtest::Compositor::sway, 3);
+    compositor.PointerTo({ compositor.output().width() - 5, 5 });
+    Process program(
+        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
+    ExpectFramesGoOnAtScale(compositor, program);
+    for (int const scale : { 2, 1, 3 }) {
+        if (HasFatalFailure())
+            return;
+        compositor.Swaymsg("workspace 2");
+        compositor.SetScale(scale);
+        compositor.Swaymsg("workspace 1");
+        ExpectFramesGoOnAtScale(compositor, program);
     }
     compositor.x.Xdotool({ "key", "Escape" });
     EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0) << program.Stderr();
