@@ -3,6 +3,7 @@
 
 #include "real_window.h"
 
+#include <QPainter>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -343,6 +344,21 @@ void NestedCompositor::Minimise()
         x.Xdotool({ "key", "super+h" });
 }
 
+void NestedCompositor::ToggleKeptAbove()
+{
+    KWinShortcut("Window Above Other Windows");
+}
+
+void NestedCompositor::WorkspaceBelow()
+{
+    x.Xdotool({ "key", "super+Page_Down" });
+}
+
+void NestedCompositor::WorkspaceAbove()
+{
+    x.Xdotool({ "key", "super+Page_Up" });
+}
+
 void NestedCompositor::Close()
 {
     if (m_compositor == Compositor::sway)
@@ -399,23 +415,36 @@ int NestedCompositor::ShownSlot(QPoint area)
     QRect const compared(
         0, pointer_rows, sizes::picture_width, sizes::picture_height - pointer_rows);
     QRect const on_screen(compared.topLeft() * m_scale, compared.size() * m_scale);
-    QImage const shown = x.Grab(x.Root(), on_screen.translated(area + QPoint(m_scale, m_scale)));
+    QRect const grabbed = on_screen.translated(area + QPoint(m_scale, m_scale));
+    QImage shown = x.Grab(x.Root(), grabbed);
     // At a higher scale each of the frame's pixels must be a whole block of the screen's.
     if (m_expected.empty())
         for (QImage const& frame : Frames())
             m_expected.push_back(frame.copy(compared).scaled(
                 on_screen.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    // Elsewhere over the picture, the pointer's image is left out where it was put.
+    QRect const pointer = QRect(m_pointer - QPoint(4, 4) * m_scale, QSize(40, 40) * m_scale)
+                              .intersected(grabbed)
+                              .translated(-grabbed.topLeft());
+    auto const without_pointer = [&](QImage image) {
+        if (!pointer.isEmpty())
+            QPainter(&image).fillRect(pointer, Qt::black);
+        return image;
+    };
+    shown = without_pointer(std::move(shown));
     for (int slot = 0; slot < 18; ++slot)
-        if (shown == m_expected[static_cast<std::size_t>(slot)])
+        if (shown == without_pointer(m_expected[static_cast<std::size_t>(slot)]))
             return slot;
     return -1;
 }
 
 void NestedCompositor::PointerTo(QPoint at)
 {
+    m_pointer = at;
+    QPoint const beside(at.x() > 0 ? at.x() - 1 : at.x() + 1, at.y());
     x.Xdotool({ "mousemove", std::to_string(m_output.width() + 50),
-        std::to_string(m_output.height() + 50), "mousemove", std::to_string(at.x()),
-        std::to_string(at.y()) });
+        std::to_string(m_output.height() + 50), "mousemove", std::to_string(beside.x()),
+        std::to_string(beside.y()), "mousemove", std::to_string(at.x()), std::to_string(at.y()) });
 }
 
 void NestedCompositor::ClickAt(QPoint at, int times)

@@ -58,6 +58,11 @@ public:
         return m_compositor == Compositor::mutter || m_compositor == Compositor::kwin;
     }
     void Minimise();
+    // KWin's keeping the focused window above the others, toggled.
+    void ToggleKeptAbove();
+    // GNOME's switch to the workspace below or above the one shown, with its keys.
+    void WorkspaceBelow();
+    void WorkspaceAbove();
     // sway's output scale, changed while it runs; what the output must show follows it.
     void SetScale(int scale);
     // The picture's pixels are to show as blocks of `scale` × `scale` of the output's (the
@@ -82,10 +87,11 @@ public:
     // it never comes or the program ends first.
     std::optional<QPoint> WaitForPictureArea(Process& program);
     // The slot whose frame the picture area at `area` shows, or -1, leaving out the rows where
-    // the pointer may be drawn.
+    // the pointer may be drawn and the place where it was put last.
     int ShownSlot(QPoint area);
     // Moves the pointer to `at` on the output, coming from outside, where the compositor takes
-    // its entry as the pointer's place; then it stays inside, where the keys go.
+    // its entry as the pointer's place; then it stays inside, where the keys go. It ends with a
+    // move of one pixel, which a window under it hears as the pointer's move.
     void PointerTo(QPoint at);
     void ClickAt(QPoint at, int times = 1);
 
@@ -111,6 +117,8 @@ private:
     // Who the compositor and its clients run as, when not as us.
     std::optional<std::pair<unsigned, unsigned>> m_user;
     std::optional<Process> m_process;
+    // Where PointerTo put the pointer last.
+    QPoint m_pointer { -1000, -1000 };
     // The part of each frame that ShownSlot compares, as the screen must show it.
     std::vector<QImage> m_expected;
 };

@@ -232,7 +232,7 @@ protected:
         area = compositor.FindPictureArea();
         ASSERT_TRUE(area) << "no picture " << when << "\n" << program->Stderr();
         int slot = WaitForSlot([](int) { return true; });
-        ASSERT_GE(slot, 0) << "no frame " << when;
+        ASSERT_GE(slot, 0) << "no frame " << when << "\n" << program->Stderr();
         for (int change = 0; change < 2; ++change) {
             slot = WaitForSlot([&](int now) { return now != slot; });
             ASSERT_GE(slot, 0) << "the frames stand " << when;
@@ -693,10 +693,36 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
         GTEST_SKIP() << "set ZAVETH_SOAK_SEQUENCES to run seeded random sequences";
     unsigned const sequences = from_environment("ZAVETH_SOAK_SEQUENCES", 2);
     unsigned const first_seed = from_environment("ZAVETH_SOAK_SEED", std::random_device {}());
-    std::vector<std::string> const requests = compositor.compositor() == xtest::Compositor::sway
-        ? std::vector<std::string> { "fullscreen toggle", "floating toggle", "output * scale 2",
-              "output * scale 1.5", "output * scale 1", "workspace 2", "workspace 1" }
-        : std::vector<std::string> { "maximise", "full screen" };
+    // Each compositor's own requests, as its user makes them.
+    std::vector<std::string> requests { "maximise", "full screen" };
+    switch (compositor.compositor()) {
+    case xtest::Compositor::weston:
+        break;
+    case xtest::Compositor::mutter:
+        requests.insert(requests.end(), { "workspace below", "workspace above" });
+        break;
+    case xtest::Compositor::sway:
+        requests = { "fullscreen toggle", "floating toggle", "output * scale 2",
+            "output * scale 1.5", "output * scale 1", "workspace 2", "workspace 1" };
+        break;
+    case xtest::Compositor::kwin:
+        requests.emplace_back("keep above");
+        break;
+    }
+    auto const make = [&](std::string const& request) {
+        if (request == "maximise")
+            compositor.ToggleMaximised();
+        else if (request == "full screen")
+            compositor.ToggleFullScreen();
+        else if (request == "workspace below")
+            compositor.WorkspaceBelow();
+        else if (request == "workspace above")
+            compositor.WorkspaceAbove();
+        else if (request == "keep above")
+            compositor.ToggleKeptAbove();
+        else
+            compositor.Swaymsg(request);
+    };
     for (unsigned seed = first_seed; seed < first_seed + sequences; ++seed) {
         std::mt19937 random(seed);
         Pace const pace = seed % 2 ? Pace::fast : Pace::start;
@@ -708,23 +734,22 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
         for (int i = 0; i < length; ++i) {
             std::string const& request = requests[std::uniform_int_distribution<std::size_t>(
                 0, requests.size() - 1)(random)];
-            if (request == "maximise")
-                compositor.ToggleMaximised();
-            else if (request == "full screen")
-                compositor.ToggleFullScreen();
-            else
-                compositor.Swaymsg(request);
+            make(request);
             int const gap = std::uniform_int_distribution(0, 2000)(random);
             played += " " + request + ", " + std::to_string(gap) + " ms;";
             std::cout << " " << request << ", " << gap << " ms;" << std::flush;
             std::this_thread::sleep_for(std::chrono::milliseconds(gap));
         }
         std::cout << "\n";
+        // Back where the window can be seen whole.
         if (compositor.compositor() == xtest::Compositor::sway)
             for (char const* back : { "workspace 1", "output * scale 1",
                      "[app_id=org.zavethengine.zaveth_engine] fullscreen disable",
                      "[app_id=org.zavethengine.zaveth_engine] floating enable" })
                 compositor.Swaymsg(back);
+        if (compositor.compositor() == xtest::Compositor::mutter)
+            for (int i = 0; i < length; ++i)
+                compositor.WorkspaceAbove();
         ExpectItSurvived(played);
         if (HasFatalFailure() || HasNonfatalFailure())
             return;
