@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "nested_compositor.h"
 #include "real_window.h"
+#include "sizes.h"
 
 #include <csignal>
 #include <filesystem>
@@ -212,18 +213,26 @@ protected:
         return false;
     }
 
-    // Waits until the picture area shows at another place on the output, and takes it.
-    bool WaitUntilTheAreaMoves(std::chrono::seconds timeout = std::chrono::seconds(10))
+    // Waits until the compositor has dealt with every request made so far, with no fixed time:
+    // a key sent now reaches the program after them, and the program shows it by turning the
+    // engine backwards, where the picture was. It then turns it forwards again.
+    void ThroughTheCompositor()
     {
-        auto const deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (auto const now = compositor.FindPictureArea(); now && *now != *area) {
-                area = now;
-                return true;
+        for (auto const& [key, way] : { std::pair { "minus", -1 }, std::pair { "plus", +1 } }) {
+            compositor.x.Xdotool({ "key", key });
+            int last = -1;
+            bool turned = false;
+            auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!turned && std::chrono::steady_clock::now() < deadline) {
+                int const now = compositor.ShownSlot(*area);
+                turned = last >= 0 && now == (last + 18 + way) % 18;
+                if (now >= 0)
+                    last = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_TRUE(turned) << "no step " << (way < 0 ? "backwards" : "forwards")
+                                << " where the picture was, after '" << key << "'";
         }
-        return false;
     }
 
     // The frames go on changing, a few in a row, where the area is now: the loop runs and shows.
@@ -306,8 +315,8 @@ TEST_P(OnCompositor, OneTitleBarWithTheWholeTitle)
     int const scale = compositor.scale();
     // The window as it stands once the compositor has done showing it (mutter fades it in): the
     // strip above the picture the same in two looks a little apart.
-    QRect const strip(
-        area->x(), std::max(0, area->y() - 100), 951, area->y() - std::max(0, area->y() - 100));
+    QRect const strip(area->x(), std::max(0, area->y() - 100),
+        sizes::window_width * compositor.scale(), area->y() - std::max(0, area->y() - 100));
     QImage screen = compositor.Screen();
     auto const settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (QImage before; before.isNull() || before.copy(strip) != screen.copy(strip);) {
@@ -323,7 +332,7 @@ TEST_P(OnCompositor, OneTitleBarWithTheWholeTitle)
         --top;
     int const height = area->y() - top;
     ASSERT_GE(height, 12 * scale) << "no title bar of the window's own";
-    QRect const title(area->x(), top, 951 * scale, height);
+    QRect const title(area->x(), top, sizes::title_bar_width * scale, height);
     auto const drawn = [&](int from, int to) {
         for (int y = title.top(); y <= title.bottom(); ++y)
             for (int x = title.left() + from * scale; x < title.left() + to * scale; ++x)
@@ -331,10 +340,13 @@ TEST_P(OnCompositor, OneTitleBarWithTheWholeTitle)
                     return true;
         return false;
     };
-    EXPECT_TRUE(drawn(0, 317)) << "nothing drawn in the bar's left third";
-    EXPECT_TRUE(drawn(634, 943)) << "the title is cut before its end";
+    int const third = sizes::title_bar_width / 3;
+    EXPECT_TRUE(drawn(0, third)) << "nothing drawn in the bar's left third";
+    EXPECT_TRUE(drawn(2 * third, sizes::title_bar_width - sizes::title_margin))
+        << "the title is cut before its end";
     // The bar's last pixels are clear: the title fits, with room to spare.
-    EXPECT_FALSE(drawn(946, 951)) << "the title runs to the window's edge";
+    EXPECT_FALSE(drawn(sizes::title_bar_width - 5, sizes::title_bar_width))
+        << "the title runs to the window's edge";
     compositor.x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
     // Once the window is gone (and any fading out of it done), what shows above where its bar
@@ -423,7 +435,7 @@ TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
         // Towards the wider room beside the window, clear of the output's edges, where some
         // compositors make a window stick.
         int const left = start.x();
-        int const right = compositor.output().width() - (start.x() + 951);
+        int const right = compositor.output().width() - (start.x() + sizes::window_width);
         int const by = right > left ? 200 : -200;
         compositor.PointerTo(grip);
         // A tenth of a second still, as a hand that takes hold, then 200 pixels in four moves and
@@ -508,7 +520,8 @@ TEST_P(OnCompositor, OwnMaximiseAndFullScreenKeepItRunning)
     if (maximises) {
         EXPECT_TRUE(WaitUntilItFills(false)) << "not maximised";
     } else {
-        EXPECT_FALSE(WaitUntilTheAreaMoves(std::chrono::seconds(2)));
+        ThroughTheCompositor();
+        EXPECT_EQ(compositor.FindPictureArea(), area) << "moved by a request it refused";
     }
     ExpectAnimating("after maximising");
     compositor.ToggleMaximised();
@@ -522,7 +535,8 @@ TEST_P(OnCompositor, OwnMaximiseAndFullScreenKeepItRunning)
     if (fills) {
         EXPECT_TRUE(WaitUntilItFills(true)) << "not full screen";
     } else {
-        EXPECT_FALSE(WaitUntilTheAreaMoves(std::chrono::seconds(2)));
+        ThroughTheCompositor();
+        EXPECT_EQ(compositor.FindPictureArea(), area) << "moved by a request it refused";
     }
     ExpectAnimating("full screen");
     compositor.ToggleFullScreen();
