@@ -716,7 +716,10 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
         requests.insert(requests.end(), { "workspace below", "workspace above" });
         break;
     case xtest::Compositor::sway:
-        requests = { "fullscreen toggle", "floating toggle", "output * scale 2",
+        // Aimed at the window, wherever the focus is: on an empty workspace sway has no
+        // focused window to toggle.
+        requests = { "[app_id=org.zavethengine.zaveth_engine] fullscreen toggle",
+            "[app_id=org.zavethengine.zaveth_engine] floating toggle", "output * scale 2",
             "output * scale 1.5", "output * scale 1", "workspace 2", "workspace 1" };
         break;
     case xtest::Compositor::kwin:
