@@ -279,13 +279,18 @@ void MainWindow::WaitForFirstActivation()
 // and keeps its size. The window then commits nothing of its own surface until the compositor
 // configures other states (the frames go on, on their own surface), which the protocol allows.
 // Weston decides its next request on the states last committed, still maximised and full
-// screen, so un-maximising again brings the same configure: the hold lasts through it.
+// screen, so un-maximising again brings the same configure: the hold lasts through it. Qt takes
+// the size of every full-screen configure that gives one, which is the output's: full screen at
+// any other size is one whose configure gave none, however the window came to it.
 void MainWindow::FollowConfiguredState(Qt::WindowStates now)
 {
     Qt::WindowStates const both = Qt::WindowMaximized | Qt::WindowFullScreen;
     bool const only_full_screen = (now & both) == Qt::WindowFullScreen;
-    bool const unmeetable
-        = only_full_screen && (m_holding_commits || (m_configured_states & both) == both);
+    // The window's geometry is Qt's platform window's, set before the states are told.
+    bool const sizeless = windowHandle()->screen()
+        && windowHandle()->geometry().size() != windowHandle()->screen()->geometry().size();
+    bool const unmeetable = only_full_screen
+        && (m_holding_commits || (m_configured_states & both) == both || sizeless);
     m_configured_states = now;
     if (unmeetable == m_holding_commits)
         return;
