@@ -91,6 +91,11 @@ public:
 
     XSession x;
 
+    // The address of mutter's or KWin's private session bus, where the desktop's services live.
+    std::map<std::string, std::string> SessionBus() const;
+    // The configuration folder (XDG_CONFIG_HOME) of mutter's or KWin's session.
+    std::filesystem::path ConfigHome() const { return m_runtime / "config"; }
+
 private:
     void StartWeston();
     void StartMutter();
