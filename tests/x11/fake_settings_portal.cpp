@@ -9,82 +9,13 @@
 // SCHEME is the color-scheme it starts with (0 no preference, 1 dark, 2 light). A test changes
 // it while the program runs with the method SetColorScheme(u) of org.zavethengine.PortalControl
 // at /org/zavethengine/PortalControl. It prints "ready" once it owns the portal's name.
+#include "fake_settings_portal.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusError>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-constexpr char const* appearance = "org.freedesktop.appearance";
-constexpr char const* colour_scheme = "color-scheme";
-
-class PortalSettings final : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-    Q_PROPERTY(uint version READ version CONSTANT)
-
-public:
-    explicit PortalSettings(uint scheme)
-        : m_scheme(scheme)
-    {
-    }
-
-    static uint version() { return 2; }
-
-    void SetColorScheme(uint scheme)
-    {
-        m_scheme = scheme;
-        emit SettingChanged(QString::fromLatin1(appearance), QString::fromLatin1(colour_scheme),
-            QDBusVariant(m_scheme));
-    }
-
-public slots:
-    // The portal's first way of reading, which wraps the value in one more variant.
-    QDBusVariant Read(QString const& group, QString const& key)
-    {
-        return QDBusVariant(QVariant::fromValue(ReadOne(group, key)));
-    }
-
-    QDBusVariant ReadOne(QString const& group, QString const& key)
-    {
-        if (group != QLatin1String(appearance) || key != QLatin1String(colour_scheme)) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                QStringLiteral("Requested setting not found"));
-            return {};
-        }
-        return QDBusVariant(m_scheme);
-    }
-
-signals:
-    void SettingChanged(QString const& group, QString const& key, QDBusVariant const& value);
-
-private:
-    uint m_scheme;
-};
-
-class PortalControl final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.zavethengine.PortalControl")
-
-public:
-    explicit PortalControl(PortalSettings& settings)
-        : m_settings(settings)
-    {
-    }
-
-public slots:
-    void SetColorScheme(uint scheme) { m_settings.SetColorScheme(scheme); }
-
-private:
-    PortalSettings& m_settings;
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -112,5 +43,3 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
-
-#include "fake_settings_portal.moc"

@@ -434,4 +434,9 @@ std::map<std::string, std::string> NestedCompositor::SessionBus() const
     throw std::runtime_error(Name(m_compositor) + " has no session bus");
 }
 
+bool NestedCompositor::WaitFor(std::function<bool()> const& done, std::chrono::seconds timeout)
+{
+    return WaitUntil(done, timeout);
+}
+
 } // namespace xtest

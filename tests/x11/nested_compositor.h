@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPoint>
 #include <QSize>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -95,6 +97,8 @@ public:
     std::map<std::string, std::string> SessionBus() const;
     // The configuration folder (XDG_CONFIG_HOME) of mutter's or KWin's session.
     std::filesystem::path ConfigHome() const { return m_runtime / "config"; }
+    // Waits until `done`, looking every few milliseconds; whether it came within `timeout`.
+    static bool WaitFor(std::function<bool()> const& done, std::chrono::seconds timeout);
 
 private:
     void StartWeston();

@@ -10,26 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <thread>
 
 namespace {
 
 using xtest::Compositor;
 using xtest::NestedCompositor;
 using xtest::Process;
-
-template <typename Done>
-bool WaitUntil(Done done, std::chrono::seconds timeout)
-{
-    auto const deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // The compositors this build tries the program in (the sanitizers' build: weston alone).
 bool Tried(Compositor compositor)
@@ -75,7 +61,7 @@ public:
     testing::AssertionResult WaitForBar(QRgb wanted)
     {
         std::optional<QRgb> seen;
-        bool const worn = WaitUntil(
+        bool const worn = NestedCompositor::WaitFor(
             [&] { return (seen = BarColour()) == (wanted | 0xff000000u) || !program->Running(); },
             std::chrono::seconds(30));
         if (worn && program->Running())
@@ -117,7 +103,7 @@ public:
         : m_bus(compositor.SessionBus())
         , m_portal({ ZAVETH_FAKE_SETTINGS_PORTAL, std::to_string(scheme) }, m_bus)
     {
-        if (!WaitUntil(
+        if (!NestedCompositor::WaitFor(
                 [&] {
                     return m_portal.Stdout().find("ready") != std::string::npos
                         || !m_portal.Running();
@@ -255,7 +241,7 @@ TEST_P(TitleBarShots, OfTheRealWindow)
     if (shot.full_screen) {
         compositor.ToggleFullScreen();
         // Full screen: black where the bar was, and the picture centred on the output.
-        ASSERT_TRUE(WaitUntil(
+        ASSERT_TRUE(NestedCompositor::WaitFor(
             [&] {
                 auto const now = compositor.FindPictureArea();
                 QImage const screen = compositor.Screen();
