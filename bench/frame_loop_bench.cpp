@@ -3,7 +3,7 @@
 // Wayland compositor), timed from inside through the loop's own step counter, which is called
 // once a pass.
 //
-//     frame_loop_bench running|stopped|verify|pace K [PASSES]
+//     frame_loop_bench [--bar-by-window-system] running|stopped|verify|pace K [PASSES]
 //
 // running: the engine turns with k < 0, so no delay counts: the time of a pass is the loop's
 //          own overhead (step, show, pump).
@@ -11,6 +11,10 @@
 // verify:  running, and on every pass the pixel that tells the frame apart from its neighbours
 //          is read back from the X server and compared with the frame of pic[l].
 // pace K:  the real busy delay with k = K; the time of a pass is the frame period.
+//
+// --bar-by-window-system: the window as on X11, with no title bar of its own and no chores in its
+// delays (on Wayland it then has no bar at all, and Qt paints the frames): the pace without the
+// chores, for comparison.
 //
 // Prints one line: mode, passes, median and 5th/95th percentile µs per pass, wrong frames, and the
 // memory the frames share with a Wayland compositor in KiB (0 elsewhere).
@@ -39,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
     std::string mode;
+    MainWindow::TitleBarBy title_bar = MainWindow::TitleBarOfThePlatform();
     float k = -1;
     int passes = 2000;
 };
@@ -174,26 +179,31 @@ private:
 
 int main(int argc, char* argv[])
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: frame_loop_bench running|stopped|verify|pace K [PASSES]\n");
+    QApplication application(argc, argv);
+    Settings settings;
+    int next = 1;
+    if (argc > next && std::string(argv[next]) == "--bar-by-window-system") {
+        settings.title_bar = MainWindow::TitleBarBy::window_system;
+        ++next;
+    }
+    if (argc <= next) {
+        std::fprintf(stderr,
+            "usage: frame_loop_bench [--bar-by-window-system] running|stopped|verify|pace K "
+            "[PASSES]\n");
         return 2;
     }
-    Settings settings;
-    settings.mode = argv[1];
-    int next = 2;
+    settings.mode = argv[next++];
     if (settings.mode == "pace") {
-        if (argc < 3)
+        if (argc <= next)
             return 2;
-        settings.k = std::strtof(argv[2], nullptr);
+        settings.k = std::strtof(argv[next++], nullptr);
         settings.passes = 20;
-        next = 3;
     }
     if (argc > next)
         settings.passes = std::atoi(argv[next]);
 
-    QApplication application(argc, argv);
     MeasuringCounter counter(settings);
-    MainWindow window(FramePicture, counter);
+    MainWindow window(FramePicture, counter, settings.title_bar);
     counter.Attach(window);
     window.ShowCentred();
     // A compositor with no seat (weston's headless one, where the Wayland rows are measured)

@@ -453,4 +453,19 @@ void NestedCompositor::ClickAt(QPoint at, int times)
     x.Xdotool({ "click", "--repeat", std::to_string(times), "--delay", "80", "1" });
 }
 
+// The bus listens in the runtime folder (SessionBusConfig), where its socket is the one "dbus-"
+// file.
+std::map<std::string, std::string> NestedCompositor::SessionBus() const
+{
+    for (auto const& entry : std::filesystem::directory_iterator(m_runtime))
+        if (entry.path().filename().string().starts_with("dbus-") && entry.is_socket())
+            return { { "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + entry.path().string() } };
+    throw std::runtime_error(Name(m_compositor) + " has no session bus");
+}
+
+bool NestedCompositor::WaitFor(std::function<bool()> const& done, std::chrono::seconds timeout)
+{
+    return WaitUntil(done, timeout);
+}
+
 } // namespace xtest

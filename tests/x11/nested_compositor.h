@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPoint>
 #include <QSize>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -96,6 +98,13 @@ public:
     void ClickAt(QPoint at, int times = 1);
 
     XSession x;
+
+    // The address of mutter's or KWin's private session bus, where the desktop's services live.
+    std::map<std::string, std::string> SessionBus() const;
+    // The configuration folder (XDG_CONFIG_HOME) of mutter's or KWin's session.
+    std::filesystem::path ConfigHome() const { return m_runtime / "config"; }
+    // Waits until `done`, looking every few milliseconds; whether it came within `timeout`.
+    static bool WaitFor(std::function<bool()> const& done, std::chrono::seconds timeout);
 
 private:
     void StartWeston();

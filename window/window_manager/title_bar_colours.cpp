@@ -2,6 +2,7 @@
 #include "title_bar_colours.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -142,9 +143,14 @@ void DesktopTitleBarColours::AskPortal()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(QString::fromLatin1(portal_service), QString::fromLatin1(portal_path),
-        QString::fromLatin1(portal_settings), QStringLiteral("SettingChanged"), this,
-        SLOT(PortalSettingChanged(QString, QString, QDBusVariant)));
+    // Qt's bus finds the slot's argument types by name, and knows QDBusVariant's only once it
+    // has been registered: until then it connects nothing, and no change would ever arrive.
+    qRegisterMetaType<QDBusVariant>();
+    if (!bus.connect(QString::fromLatin1(portal_service), QString::fromLatin1(portal_path),
+            QString::fromLatin1(portal_settings), QStringLiteral("SettingChanged"), this,
+            SLOT(PortalSettingChanged(QString, QString, QDBusVariant))))
+        qWarning("the title bar cannot follow the desktop's colour scheme: %s",
+            qPrintable(bus.lastError().message()));
     QDBusMessage read = QDBusMessage::createMethodCall(QString::fromLatin1(portal_service),
         QString::fromLatin1(portal_path), QString::fromLatin1(portal_settings),
         QStringLiteral("Read"));
