@@ -4,10 +4,12 @@
 #include "real_window.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <pwd.h>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -69,11 +71,14 @@ std::string Name(Compositor compositor)
     return "?";
 }
 
-NestedCompositor::NestedCompositor(Compositor compositor, int scale)
-    : x(WindowManager::none, OutputOf(compositor, scale) + QSize(100, 100))
+NestedCompositor::NestedCompositor(Compositor compositor, int scale, int outputs)
+    : x(WindowManager::none,
+        QSize(OutputOf(compositor, scale).width() * outputs, OutputOf(compositor, scale).height())
+            + QSize(100, 100))
     , m_compositor(compositor)
     , m_scale(scale)
-    , m_output(OutputOf(compositor, scale))
+    , m_outputs(outputs)
+    , m_output(OutputOf(compositor, scale).width() * outputs, OutputOf(compositor, scale).height())
     , m_runtime(std::filesystem::temp_directory_path()
           / ("zaveth-" + Name(compositor) + "-" + std::to_string(getpid())))
     , m_socket("zaveth-" + Name(compositor))
@@ -109,7 +114,34 @@ NestedCompositor::NestedCompositor(Compositor compositor, int scale)
         break;
     }
     WaitForSocket();
+    if (m_outputs > 1)
+        LayOutputsSideBySide();
     undo.started = true;
+}
+
+// Each output's window comes up unnamed at the X screen's top left, the first made first: they
+// are laid side by side in that order, as the compositor lays out its outputs.
+void NestedCompositor::LayOutputsSideBySide()
+{
+    std::vector<unsigned long> windows;
+    WaitUntil(
+        [&] {
+            Finished const tree = Run({ "xwininfo", "-root", "-children" }, x.Environment());
+            std::istringstream lines(tree.out);
+            windows.clear();
+            for (std::string line; std::getline(lines, line);)
+                if (line.starts_with("     0x"))
+                    windows.push_back(std::stoul(line.substr(5), nullptr, 16));
+            return windows.size() == static_cast<std::size_t>(m_outputs);
+        },
+        std::chrono::seconds(20));
+    if (windows.size() != static_cast<std::size_t>(m_outputs))
+        throw std::runtime_error("sway's outputs did not all come up");
+    std::sort(windows.begin(), windows.end());
+    int const width = m_output.width() / m_outputs;
+    for (std::size_t output = 1; output < windows.size(); ++output)
+        x.Xdotool({ "windowmove", std::to_string(windows[output]),
+            std::to_string(static_cast<int>(output) * width), "0" });
 }
 
 NestedCompositor::~NestedCompositor()
@@ -181,14 +213,14 @@ void NestedCompositor::StartSway()
     }
     std::filesystem::path const config = m_runtime / "config";
     std::ofstream(config) << "xwayland disable\n"
-                          << "output * mode " << m_output.width() << "x" << m_output.height()
-                          << " scale " << m_scale << "\n";
+                          << "output * mode " << m_output.width() / m_outputs << "x"
+                          << m_output.height() << " scale " << m_scale << "\n";
     auto environment = x.Environment();
     environment["XDG_RUNTIME_DIR"] = m_runtime.string();
     environment["HOME"] = m_runtime.string();
     environment["WLR_BACKENDS"] = "x11";
     environment["WLR_RENDERER"] = "pixman";
-    environment["WLR_X11_OUTPUTS"] = "1";
+    environment["WLR_X11_OUTPUTS"] = std::to_string(m_outputs);
     m_process.emplace(AsUser({ "sway", "-c", config.string() }), environment,
         std::vector<std::string> { "WAYLAND_DISPLAY", "SWAYSOCK" });
 }

@@ -26,13 +26,14 @@ std::string Name(Compositor compositor);
 // and its runtime folder goes.
 class NestedCompositor {
 public:
-    explicit NestedCompositor(Compositor compositor, int scale = 1);
+    // sway can have more than one output, each a window of the Xvfb, side by side from the left.
+    explicit NestedCompositor(Compositor compositor, int scale = 1, int outputs = 1);
     ~NestedCompositor();
     NestedCompositor(NestedCompositor const&) = delete;
     NestedCompositor& operator=(NestedCompositor const&) = delete;
 
     Compositor compositor() const { return m_compositor; }
-    // The output's size in X pixels.
+    // The output's size in X pixels; with several outputs, the size of all of them together.
     QSize output() const { return m_output; }
     int scale() const { return m_scale; }
 
@@ -112,6 +113,7 @@ private:
     void StartSway();
     void StartKWin();
     void WaitForSocket();
+    void LayOutputsSideBySide();
     // A command the compositor's user runs.
     std::vector<std::string> AsUser(std::vector<std::string> argv) const;
     std::map<std::string, std::string> Bus() const;
@@ -120,6 +122,7 @@ private:
 
     Compositor m_compositor;
     int m_scale;
+    int m_outputs;
     QSize m_output;
     std::filesystem::path m_runtime;
     std::string m_socket;

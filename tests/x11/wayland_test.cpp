@@ -918,6 +918,33 @@ TEST(WaylandLiveScale, ChangedWhileOnAnotherWorkspace)
     EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0) << program.Stderr();
 }
 
+// Moved by the compositor between outputs of scales 1 and 2 while it runs: the frames are made
+// anew at each output's scale, whole blocks on the one the window is on.
+TEST(WaylandLiveScale, MovedBetweenOutputsOfTwoScales)
+{
+    xtest::NestedCompositor compositor(xtest::Compositor::sway, 2, 2);
+    compositor.Swaymsg("output X11-1 scale 1");
+    compositor.ExpectPictureAtScale(1);
+    // On the first output, where the window opens, clear of where it opens.
+    compositor.PointerTo({ 5, 5 });
+    Process program(
+        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
+    ExpectFramesGoOnAtScale(compositor, program);
+    for (auto const& [output, scale] : { std::pair { "X11-2", 2 }, std::pair { "X11-1", 1 } }) {
+        if (HasFatalFailure())
+            return;
+        compositor.Swaymsg(
+            std::string("[app_id=org.zavethengine.zaveth_engine] move container to output ")
+            + output);
+        compositor.ExpectPictureAtScale(scale);
+        ExpectFramesGoOnAtScale(compositor, program);
+    }
+    // sway leaves the keys with the workspace the window left.
+    compositor.Swaymsg("[app_id=org.zavethengine.zaveth_engine] focus");
+    compositor.x.Xdotool({ "key", "Escape" });
+    EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0) << program.Stderr();
+}
+
 // Qt's own scale factor on an output of scale 1: the frames are whole 2 × 2 blocks where the
 // picture area is, and the pointer's place over the picture keeps its meaning, in the picture's
 // own units: a click there turns mouse-stepping on, and a move down steps one frame forwards.
