@@ -694,17 +694,15 @@ TEST_P(CompositorRequests, UnmaximisedWhileFullScreen)
     ExpectItSurvived("once back from full screen");
 }
 
-// Seeded random sequences of the compositor's requests at random gaps, each in a new program.
-// ZAVETH_SOAK_SEQUENCES sets how many, ZAVETH_SOAK_SEED the first seed.
+// Seeded random sequences of the compositor's requests at random gaps, each in a new program:
+// two in every run of the suite, one at each pace, from a new seed that it prints. Longer runs
+// are measurements: ZAVETH_SOAK_SEQUENCES sets how many, ZAVETH_SOAK_SEED the first seed.
 TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
 {
     auto const from_environment = [](char const* name, unsigned fallback) {
         char const* value = std::getenv(name);
         return value ? static_cast<unsigned>(std::stoul(value)) : fallback;
     };
-    // Long runs are measurements, not the suite's: they are asked for.
-    if (!std::getenv("ZAVETH_SOAK_SEQUENCES"))
-        GTEST_SKIP() << "set ZAVETH_SOAK_SEQUENCES to run seeded random sequences";
     unsigned const sequences = from_environment("ZAVETH_SOAK_SEQUENCES", 2);
     unsigned const first_seed = from_environment("ZAVETH_SOAK_SEED", std::random_device {}());
     // Each compositor's own requests, as its user makes them.
