@@ -50,14 +50,16 @@ configure() {
 
 # Starts a private Xvfb of the given screen size with openbox on it, points DISPLAY at it, and
 # ends both when the calling script exits. Processes added to private_pids end with them; a
-# folder in private_workdir is removed.
+# folder in private_workdir is removed. The folder is made only here: a script that never starts
+# a display, or replaces itself with a program, leaves none behind.
 private_pids=()
-private_workdir=$(mktemp -d)
+private_workdir=
 stop_private_display() {
     kill "${private_pids[@]}" 2>/dev/null || true
-    rm -rf "$private_workdir"
+    [ -z "$private_workdir" ] || rm -rf "$private_workdir"
 }
 start_private_display() {
+    private_workdir=$(mktemp -d)
     trap stop_private_display EXIT
     exec 5>"$private_workdir/display"
     Xvfb -displayfd 5 -screen 0 "$1" -nolisten tcp 2>/dev/null &

@@ -66,7 +66,8 @@ done
 
 # lintian as a distribution runs it, pedantic tags included: no error and no warning. The tags
 # it may still give as information are listed, with their reasons, in the README.
-lintian --pedantic --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
+# Its scratch files go with the work folder: lintian leaves one in the temporary folder.
+TMPDIR="$work" lintian --pedantic --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
 cat "$work/lintian"
 if grep -E '^[EW]: ' "$work/lintian"; then
     fail "lintian reports errors or warnings"
