@@ -757,11 +757,18 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
         }
         std::cout << "\n";
         // Back where the window can be seen whole.
-        if (compositor.compositor() == xtest::Compositor::sway)
-            for (char const* back : { "workspace 1", "output * scale 1",
-                     "[app_id=org.zavethengine.zaveth_engine] fullscreen disable",
-                     "[app_id=org.zavethengine.zaveth_engine] floating enable" })
+        if (compositor.compositor() == xtest::Compositor::sway) {
+            std::string const window = "[app_id=org.zavethengine.zaveth_engine] ";
+            // Floated on an output narrower than itself, the window was made the output's width
+            // by sway, and a floating window keeps its size: the window follows the size its
+            // compositor gives it.
+            for (std::string const& back :
+                { std::string("workspace 1"), std::string("output * scale 1"),
+                    window + "fullscreen disable", window + "floating enable",
+                    window + "resize set width " + std::to_string(sizes::window_width),
+                    window + "move position center" })
                 compositor.Swaymsg(back);
+        }
         if (compositor.compositor() == xtest::Compositor::mutter)
             for (int i = 0; i < length; ++i)
                 compositor.WorkspaceAbove();
