@@ -90,8 +90,9 @@ private:
     void CentreInItsFrame();
 
     // The states the compositor configured last, and whether the window holds back its own
-    // surface's commits (its repaints) until the next configure. First of the fields: the window
-    // hears events (its children's arrival) while the others are still being made.
+    // surface's commits (its repaints) while it is configured full screen at no size. First of the
+    // fields: the window hears events (its children's arrival) while the others are still being
+    // made.
     Qt::WindowStates m_configured_states;
     bool m_holding_commits = false;
     ChoresDuringDelay m_delay;

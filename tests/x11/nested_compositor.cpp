@@ -190,12 +190,13 @@ void NestedCompositor::StartMutter()
     auto environment = x.Environment();
     environment["XDG_RUNTIME_DIR"] = m_runtime.string();
     environment["HOME"] = m_runtime.string();
-    environment["XDG_CONFIG_HOME"] = (m_runtime / "config").string();
+    environment["XDG_CONFIG_HOME"] = ConfigHome().string();
     environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"]
         = std::to_string(m_output.width()) + "x" + std::to_string(m_output.height());
     environment["MUTTER_DEBUG_DUMMY_MONITOR_SCALES"] = std::to_string(m_scale);
     std::string const script
-        = "gsettings set org.gnome.desktop.wm.keybindings toggle-fullscreen \"['<Super>f']\" "
+        = "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$XDG_RUNTIME_DIR/bus\" && "
+          "gsettings set org.gnome.desktop.wm.keybindings toggle-fullscreen \"['<Super>f']\" "
           "&& exec mutter --nested --wayland --no-x11 --wayland-display \"$0\"";
     m_process.emplace(
         std::vector<std::string> { "dbus-run-session", "--config-file=" + SessionBusConfig(), "--",
@@ -236,7 +237,7 @@ void NestedCompositor::StartKWin()
     auto environment = x.Environment();
     environment["XDG_RUNTIME_DIR"] = m_runtime.string();
     environment["HOME"] = m_runtime.string();
-    environment["XDG_CONFIG_HOME"] = (m_runtime / "config").string();
+    environment["XDG_CONFIG_HOME"] = ConfigHome().string();
     std::string const script
         = "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus\" && exec \"$0/kwin_wayland\" "
           "--x11-display \"$DISPLAY\" --no-lockscreen --socket \"$1\" --width \"$2\" "
@@ -275,11 +276,13 @@ std::vector<std::string> NestedCompositor::ClientCommand(std::string const& prog
     return AsUser({ copy.string() });
 }
 
-std::map<std::string, std::string> NestedCompositor::Bus() const
+std::map<std::string, std::string> NestedCompositor::SessionBus() const
 {
     std::ifstream file(m_runtime / "bus");
     std::string address;
     std::getline(file, address);
+    if (address.empty())
+        throw std::runtime_error(Name(m_compositor) + " has no session bus");
     return { { "DBUS_SESSION_BUS_ADDRESS", address } };
 }
 
@@ -326,7 +329,7 @@ void NestedCompositor::KWinShortcut(std::string const& name)
     Finished const done = Run(
         { "dbus-send", "--session", "--print-reply", "--dest=org.kde.kglobalaccel",
             "/component/kwin", "org.kde.kglobalaccel.Component.invokeShortcut", "string:" + name },
-        Bus());
+        SessionBus());
     if (done.status != 0)
         throw std::runtime_error("KWin's " + name + " failed: " + done.err);
 }
@@ -483,16 +486,6 @@ void NestedCompositor::ClickAt(QPoint at, int times)
 {
     PointerTo(at);
     x.Xdotool({ "click", "--repeat", std::to_string(times), "--delay", "80", "1" });
-}
-
-// The bus listens in the runtime folder (SessionBusConfig), where its socket is the one "dbus-"
-// file.
-std::map<std::string, std::string> NestedCompositor::SessionBus() const
-{
-    for (auto const& entry : std::filesystem::directory_iterator(m_runtime))
-        if (entry.path().filename().string().starts_with("dbus-") && entry.is_socket())
-            return { { "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + entry.path().string() } };
-    throw std::runtime_error(Name(m_compositor) + " has no session bus");
 }
 
 bool NestedCompositor::WaitFor(std::function<bool()> const& done, std::chrono::seconds timeout)

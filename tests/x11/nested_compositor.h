@@ -116,7 +116,6 @@ private:
     void LayOutputsSideBySide();
     // A command the compositor's user runs.
     std::vector<std::string> AsUser(std::vector<std::string> argv) const;
-    std::map<std::string, std::string> Bus() const;
     std::string SessionBusConfig() const;
     void KWinShortcut(std::string const& name);
 
