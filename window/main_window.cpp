@@ -110,6 +110,7 @@ void MainWindow::ShowCentred()
         m_expected_frame = frame.value_or(QMargins());
         PlaceInCentre();
     }
+    m_x11 = X11Connection();
     if (m_title_bar) {
         show();
         ConnectToCompositor();
@@ -154,15 +155,19 @@ void MainWindow::ServeChores()
     // a configure) only after a fresh wake-up, which an earlier pump may have used up.
     QCoreApplication::eventDispatcher()->wakeUp();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    DispatchCompositorsAnswers();
+    DispatchDisplaysEvents();
     m_picture_area->HoldInput(false);
     m_picture_area->FinishShowing();
 }
 
-void MainWindow::DispatchCompositorsAnswers()
+// Also ends the program once its display has gone. Qt may end it then itself, or may only ask an
+// event loop to quit (from Qt 6.11 on X11), which this program never runs: it pumps.
+void MainWindow::DispatchDisplaysEvents()
 {
+    if (m_x11 && xcb_connection_has_error(m_x11))
+        EndNow(EXIT_FAILURE, "the X11 connection broke: the X server has gone");
     if (m_wayland && !m_wayland->DispatchArrived())
-        EndNow(EXIT_FAILURE, "the connection to the Wayland compositor failed");
+        EndNow(EXIT_FAILURE, "the Wayland connection broke: the compositor has gone");
 }
 
 void MainWindow::UseBarOf(bool compositor)
@@ -268,8 +273,10 @@ void MainWindow::WaitForFirstActivation()
     ask_again.setInterval(activation_request_interval);
     connect(&ask_again, &QTimer::timeout, this, [this] { activateWindow(); });
     ask_again.start();
-    while (!m_activated)
+    while (!m_activated) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        DispatchDisplaysEvents();
+    }
     CentreInItsFrame();
 }
 
@@ -359,7 +366,7 @@ void MainWindow::PumpEvents()
         m_picture_area->DeliverHeldInput();
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    DispatchCompositorsAnswers();
+    DispatchDisplaysEvents();
     m_picture_area->FinishShowing();
 }
 

@@ -19,6 +19,7 @@ class ImageHolder;
 class PictureArea;
 class TitleBar;
 class WaylandClient;
+struct xcb_connection_t;
 
 // The program's one window, Morvane_Zaveth. It binds the animation to Qt: it holds the pictures,
 // shows them, pumps events and ends the program when the animation asks, and hands the
@@ -79,7 +80,8 @@ private:
     // On Wayland: our own connection, and the chores served during each delay.
     void ConnectToCompositor();
     void ServeChores();
-    void DispatchCompositorsAnswers();
+    // Runs our callbacks for what the compositor sent; ends the program if the display has gone.
+    void DispatchDisplaysEvents();
     // The compositor draws the window's title bar itself, or hands it back to the window.
     void UseBarOf(bool compositor);
     // Where the title bar and the picture go in the window's present state and size.
@@ -103,6 +105,8 @@ private:
     DesktopTitleBarColours* m_bar_colours = nullptr;
     // The compositor draws the title bar itself: ours stays hidden.
     bool m_bar_by_compositor = false;
+    // Qt's connection to the X server; none elsewhere.
+    xcb_connection_t* m_x11 = nullptr;
     // Our own queue on Qt's connection to the Wayland compositor; none elsewhere.
     std::shared_ptr<WaylandClient> m_wayland;
     // What the compositor is told of the window's size and title bar, for as long as it is open.

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/private/qhighdpiscaling_p.h>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -32,22 +31,23 @@ void CannotShare(char const* what)
         what, std::strerror(errno));
 }
 
-// The window's scale in the compositor's terms (the buffer scale Qt gives its own surface), and
-// Qt's own scale factor (QT_SCALE_FACTOR) on top of it. Qt's factor is asked for itself: the
-// window's device pixel ratio over the buffer scale would mix two readings that change at
-// different moments while the output's scale changes, and would then see a factor of 2 for an
-// instant, which places the frames twice as far from the corner as they belong.
+// The window's scale in the compositor's terms: the buffer scale Qt gives its own surface. From
+// Qt 6.5 on it may be fractional (a compositor's fractional scale, which Qt meets with a viewport
+// on a buffer of scale 1): the frames then take the next whole scale above it, which the
+// compositor scales down, rather than one below, which it would blur up.
 int BufferScaleOf(QWidget const& window)
 {
     QWindow const* handle = window.windowHandle();
     QPlatformWindow const* platform = handle ? handle->handle() : nullptr;
-    return platform ? std::max(1, static_cast<int>(std::lround(platform->devicePixelRatio()))) : 1;
+    return platform
+        ? std::max(1, static_cast<int>(std::ceil(platform->devicePixelRatio() - 0.01)))
+        : 1;
 }
 
 double QtScaleOf(QWidget const& window)
 {
     QWindow const* handle = window.windowHandle();
-    return handle ? QHighDpiScaling::factor(handle) : 1.0;
+    return handle ? QtScaleFactor(*handle) : 1.0;
 }
 
 } // namespace

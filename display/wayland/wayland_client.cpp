@@ -4,23 +4,40 @@
 #include "xdg-decoration-unstable-v1-client.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <algorithm>
 #include <cstring>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformscreen.h>
 #include <wayland-client.h>
 
 namespace {
 
-void* NativeResource(char const* name, QWindow* window = nullptr)
+// A window's own Wayland objects are given by no public Qt interface up to Qt 6.11 (its
+// QWaylandWindow interface is private): Qt's platform interface names them, unchanged from 6.4
+// to 6.11, and only virtual calls reach it, which tie the program to no build of Qt.
+void* NativeResource(char const* name, QWindow& window)
 {
     if (!IsWaylandPlatform())
         return nullptr;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    if (!native)
+    return native ? native->nativeResourceForWindow(name, &window) : nullptr;
+}
+
+wl_display* QtsDisplay()
+{
+    if (!IsWaylandPlatform())
         return nullptr;
-    return window ? native->nativeResourceForWindow(name, window)
-                  : native->nativeResourceForIntegration(name);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    auto* wayland = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>();
+    return wayland ? wayland->display() : nullptr;
+#else
+    // Qt 6.4 has no public interface of its Wayland connection yet.
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+                  : nullptr;
+#endif
 }
 
 template <typename Object>
@@ -45,7 +62,7 @@ bool IsWaylandPlatform(QStringView platform)
 
 std::unique_ptr<WaylandClient> WaylandClient::Connect()
 {
-    auto* display = static_cast<wl_display*>(NativeResource("wl_display"));
+    wl_display* display = QtsDisplay();
     if (!display)
         return nullptr;
     wl_event_queue* queue = wl_display_create_queue(display);
@@ -131,19 +148,23 @@ void WaylandClient::SeatCapabilities(void* data, wl_seat* seat, std::uint32_t ca
     if (!(capabilities & WL_SEAT_CAPABILITY_POINTER) || client.m_pointer)
         return;
     client.m_pointer = wl_seat_get_pointer(seat);
-    // Every event has its handler; only the buttons matter.
-    static wl_pointer_listener const listener {
-        .enter = [](void*, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {},
-        .leave = [](void*, wl_pointer*, std::uint32_t, wl_surface*) {},
-        .motion = [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {},
-        .button = &WaylandClient::Button,
-        .axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
-        .frame = [](void*, wl_pointer*) {},
-        .axis_source = [](void*, wl_pointer*, std::uint32_t) {},
-        .axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
-        .axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
-        .axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
-    };
+    // Every event of the version bound has its handler; only the buttons matter. Those that a
+    // newer libwayland adds for later versions stay null: a pointer of this version never sends
+    // them.
+    static wl_pointer_listener const listener = [] {
+        wl_pointer_listener events {};
+        events.enter = [](void*, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {};
+        events.leave = [](void*, wl_pointer*, std::uint32_t, wl_surface*) {};
+        events.motion = [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {};
+        events.button = &WaylandClient::Button;
+        events.axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {};
+        events.frame = [](void*, wl_pointer*) {};
+        events.axis_source = [](void*, wl_pointer*, std::uint32_t) {};
+        events.axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {};
+        events.axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {};
+        events.axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {};
+        return events;
+    }();
     wl_pointer_add_listener(client.m_pointer, &listener, &client);
 }
 
@@ -167,10 +188,22 @@ void WaylandClient::Flush()
 
 wl_surface* WaylandSurfaceOf(QWindow& window)
 {
-    return static_cast<wl_surface*>(NativeResource("surface", &window));
+    return static_cast<wl_surface*>(NativeResource("surface", window));
 }
 
 xdg_toplevel* XdgToplevelOf(QWindow& window)
 {
-    return static_cast<xdg_toplevel*>(NativeResource("xdg_toplevel", &window));
+    return static_cast<xdg_toplevel*>(NativeResource("xdg_toplevel", window));
+}
+
+// Both readings are the screen's and change together when its scale changes; the window's own
+// device pixel ratio is read apart from its platform window's, and for a moment after a change of
+// the output's scale their quotient is not Qt's factor. Qt's platform screen is reached by a
+// virtual call, which ties the program to no build of Qt, where Qt's own function would.
+double QtScaleFactor(QWindow const& window)
+{
+    QScreen const* screen = window.screen();
+    QPlatformScreen const* platform = screen ? screen->handle() : nullptr;
+    double const native = platform ? platform->devicePixelRatio() : 0.0;
+    return native > 0 ? screen->devicePixelRatio() / native : 1.0;
 }

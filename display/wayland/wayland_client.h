@@ -82,3 +82,7 @@ private:
 // window of the desktop (there once the window is shown). Nothing elsewhere.
 wl_surface* WaylandSurfaceOf(QWindow& window);
 xdg_toplevel* XdgToplevelOf(QWindow& window);
+
+// Qt's own scale factor for the window (QT_SCALE_FACTOR and the like), on top of the compositor's
+// scale: what turns the window's units into the compositor's.
+double QtScaleFactor(QWindow const& window);

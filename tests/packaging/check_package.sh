@@ -63,6 +63,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 qt6-wayland; do
     grep -q "$library" <<<"$depends" || fail "package: Depends lacks $library: $depends"
 done
+# The program uses none of Qt's private symbols, which would tie it to the one build of Qt it was
+# built with.
+! grep -q "qt6-base-abi" <<<"$depends" || fail "package: Depends on one build of Qt: $depends"
 
 # lintian as a distribution runs it, pedantic tags included: no error and no warning. The tags
 # it may still give as information are listed, with their reasons, in the README.

@@ -8,15 +8,16 @@ namespace {
 
 using xtest::RealWindow;
 
+// Whether Qt ends the process itself then (up to Qt 6.10) or only asks an event loop to quit,
+// which the program never runs (from Qt 6.11).
 TEST_F(RealWindow, EndsWhenTheXServerDies)
 {
     Start();
     ASSERT_GE(WaitForLoop(), 0);
     x.KillServer();
-    auto const status = program->WaitExit(std::chrono::seconds(10));
-    ASSERT_TRUE(status) << "still running without a display";
-    EXPECT_NE(*status, 0);
-    EXPECT_LT(*status, 128) << "ended by a signal";
+    auto const status = program->WaitExit(std::chrono::seconds(2));
+    ASSERT_TRUE(status) << "still running 2 s after its display went\n" << program->Stderr();
+    EXPECT_EQ(*status, 1) << program->Stderr();
     EXPECT_NE(program->Stderr().find("X11 connection broke"), std::string::npos)
         << program->Stderr();
 }

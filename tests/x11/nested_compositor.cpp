@@ -150,6 +150,12 @@ NestedCompositor::~NestedCompositor()
     std::filesystem::remove_all(m_runtime);
 }
 
+void NestedCompositor::Kill()
+{
+    m_process->Signal(SIGKILL);
+    m_process->WaitExit(std::chrono::seconds(10));
+}
+
 void NestedCompositor::WaitForSocket()
 {
     bool const listening = WaitUntil(

@@ -77,6 +77,8 @@ public:
     bool CanClose() const { return m_compositor != Compositor::weston; }
     void Close();
 
+    // Ends the compositor at once, as a crash would: its clients' connections break.
+    void Kill();
     // Stops the compositor as a compositor too busy to read would (SIGSTOP), and lets it go on.
     void Freeze();
     void Thaw();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <random>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -829,6 +830,29 @@ TEST(NativeWaylandStalled, ACompositorThatStopsReadingDoesNotEndTheConnection)
     EXPECT_EQ(program.WaitExit(std::chrono::seconds(10)), 0) << program.Stderr();
 }
 
+// The compositor gone, the program ends with a failure and says why, within moments, whether Qt
+// ends the process itself then or leaves that to an event loop the program never runs.
+TEST(NativeWaylandGone, TheCompositorsEndEndsTheProgram)
+{
+    xtest::NestedCompositor compositor(xtest::Compositor::weston);
+    compositor.PointerTo({ compositor.output().width() - 5, 5 });
+    Process program(
+        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
+    std::optional<QPoint> const area = compositor.WaitForPictureArea(program);
+    ASSERT_TRUE(area) << "no window\n" << program.Stderr();
+    ASSERT_GE(xtest::WaitForSlotOn([&] { return compositor.ShownSlot(*area); },
+                  [](int slot) { return slot != 0; }, std::chrono::seconds(20)),
+        0)
+        << "the loop did not start\n"
+        << program.Stderr();
+    compositor.Kill();
+    auto const status = program.WaitExit(std::chrono::seconds(2));
+    ASSERT_TRUE(status) << "still running 2 s after its compositor went\n" << program.Stderr();
+    EXPECT_EQ(*status, 1) << program.Stderr();
+    EXPECT_NE(program.Stderr().find("Wayland connection broke"), std::string::npos)
+        << program.Stderr();
+}
+
 // Each compositor at a device scale of 2: the frames come from the program's own buffers, each
 // pixel a 2 × 2 block, and go on changing.
 class AtScaleTwo : public testing::TestWithParam<xtest::Compositor> { };
@@ -990,9 +1014,18 @@ struct FramesSurface {
     int attaches = 0;
 };
 
-FramesSurface FramesSurfaceIn(std::string const& protocol)
+// libwayland up to 1.22 names an object "wl_surface@12", from 1.23 on "wl_surface#12": the
+// older form is read from both.
+std::string WithObjectsNamedAsOfOld(std::string const& protocol)
+{
+    static std::regex const object("([a-z0-9_]+)#([0-9]+)");
+    return std::regex_replace(protocol, object, "$1@$2");
+}
+
+FramesSurface FramesSurfaceIn(std::string const& written)
 {
     // "wl_subcompositor@N.get_subsurface(new id wl_subsurface@M, wl_surface@S, wl_surface@P)"
+    std::string const protocol = WithObjectsNamedAsOfOld(written);
     FramesSurface surface;
     auto const made = protocol.find(".get_subsurface(new id wl_subsurface@");
     if (made == std::string::npos)

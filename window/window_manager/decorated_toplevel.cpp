@@ -6,7 +6,6 @@
 #include "xdg-shell-client.h"
 
 #include <QWindow>
-#include <qpa/qplatformwindow.h>
 #include <wayland-client.h>
 
 std::unique_ptr<DecoratedToplevel> DecoratedToplevel::For(
@@ -79,10 +78,7 @@ void DecoratedToplevel::ShowWindowMenu(QPoint at)
     if (!serial || !m_client->seat())
         return;
     // In the surface's units: Qt's own scale factor on top of the compositor's.
-    QPlatformWindow const* platform = m_window.handle();
-    qreal const qt_scale
-        = platform ? m_window.devicePixelRatio() / platform->devicePixelRatio() : 1.0;
-    QPoint const on_surface = (QPointF(at) * qt_scale).toPoint();
+    QPoint const on_surface = (QPointF(at) * QtScaleFactor(m_window)).toPoint();
     xdg_toplevel_show_window_menu(
         m_toplevel, m_client->seat(), *serial, on_surface.x(), on_surface.y());
     m_client->Flush();

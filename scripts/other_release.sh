@@ -1,0 +1,71 @@
+# SPDX-License-Identifier: MIT
+# Sourced by scripts/test for --on RELEASE: runs the test command in a chroot of another Debian
+# release, made once with mmdebstrap from Debian's archive and kept under the user's cache. The
+# sources are copied in afresh each time (the tracked files and the untracked ones git does not
+# ignore, as they stand in the working tree) and built there in a folder of their own, so the
+# host's build/ is never touched. The mounts the chroot needs live in a mount namespace of their
+# own and go with it, also when the run fails.
+
+release_suite() {
+    case "$1" in
+        debian12) echo bookworm ;;
+        debian13) echo trixie ;;
+        unstable) echo sid ;;
+        *) echo "scripts/test: --on takes debian12, debian13 or unstable, not '$1'" >&2; return 1 ;;
+    esac
+}
+
+release_root() {
+    echo "${XDG_CACHE_HOME:-$HOME/.cache}/zaveth-engine/chroots/$1"
+}
+
+# Makes the chroot when it is not there yet. The packages come with it, so that the test command
+# inside finds them installed; a later change to the lists is installed by the test command itself.
+make_release_root() {
+    local release=$1 suite chroot
+    suite=$(release_suite "$release")
+    chroot=$(release_root "$release")
+    [ -e "$chroot/.complete" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "scripts/test --on needs root: it makes and enters a chroot." >&2
+        exit 1
+    fi
+    install_missing_packages mmdebstrap
+    local packages
+    packages=$(IFS=,; echo "${program_packages[*]},${test_packages[*]},${web_packages[*]},${browser_test_packages[*]}")
+    rm -rf "$chroot"
+    mkdir -p "$(dirname "$chroot")"
+    echo "Making a chroot of Debian $suite in $chroot (once)" >&2
+    # Unstable's release file may be past its date between two publications of the archive.
+    mmdebstrap --variant=apt --components=main --include="ca-certificates,$packages" \
+        --aptopt='Acquire::Check-Valid-Until "false"' \
+        "$suite" "$chroot" http://deb.debian.org/debian
+    touch "$chroot/.complete"
+}
+
+# Copies the sources in and runs the test command there, with the arguments given.
+run_on_release() {
+    local release=$1
+    shift
+    make_release_root "$release"
+    local chroot
+    chroot=$(release_root "$release")
+    rm -rf "$chroot/root/zaveth-engine"
+    mkdir -p "$chroot/root/zaveth-engine"
+    git -C "$root" ls-files -z --cached --others --exclude-standard |
+        (cd "$root" && xargs -0 tar --no-recursion -cf - 2>/dev/null) |
+        tar -xf - -C "$chroot/root/zaveth-engine"
+    cp /etc/resolv.conf "$chroot/etc/resolv.conf"
+    echo "Testing on $release: $(chroot "$chroot" dpkg-query -W -f='Qt ${Version}' qt6-base-dev)" >&2
+    unshare --mount --propagation private -- sh -c '
+        chroot=$1; shift
+        mount -t proc proc "$chroot/proc"
+        mount --rbind /sys "$chroot/sys"
+        mount --rbind /dev "$chroot/dev"
+        mount -t tmpfs tmpfs "$chroot/dev/shm"
+        mount -t tmpfs tmpfs "$chroot/tmp"
+        mount -t tmpfs tmpfs "$chroot/run"
+        exec chroot "$chroot" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+            LANG=C.UTF-8 CI="${CI:-}" ZAVETH_WERROR="${ZAVETH_WERROR:-}" \
+            /root/zaveth-engine/scripts/test "$@"' sh "$chroot" "$@"
+}
