@@ -2,8 +2,8 @@
 # Sourced by scripts/test for --on RELEASE: runs the test command in a chroot of another Debian
 # release, made once with mmdebstrap from Debian's archive and kept under the user's cache. The
 # sources are copied in afresh each time (the tracked files and the untracked ones git does not
-# ignore, as they stand in the working tree) and built there in a folder of their own, so the
-# host's build/ is never touched. The mounts the chroot needs live in a mount namespace of their
+# ignore, as they stand in the working tree) and built there in folders of their own, kept for the
+# next run, so the host's build/ is never touched. The mounts the chroot needs live in a mount namespace of their
 # own and go with it, also when the run fails.
 
 release_suite() {
@@ -50,8 +50,10 @@ run_on_release() {
     make_release_root "$release"
     local chroot
     chroot=$(release_root "$release")
-    rm -rf "$chroot/root/zaveth-engine"
+    # The builds stay from one run to the next; whatever else was there goes.
     mkdir -p "$chroot/root/zaveth-engine"
+    find "$chroot/root/zaveth-engine" -mindepth 1 -maxdepth 1 ! -name build ! -name build-sanitize \
+        -exec rm -rf {} +
     git -C "$root" ls-files -z --cached --others --exclude-standard |
         (cd "$root" && xargs -0 tar --no-recursion -cf - 2>/dev/null) |
         tar -xf - -C "$chroot/root/zaveth-engine"

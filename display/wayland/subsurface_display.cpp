@@ -39,9 +39,8 @@ int BufferScaleOf(QWidget const& window)
 {
     QWindow const* handle = window.windowHandle();
     QPlatformWindow const* platform = handle ? handle->handle() : nullptr;
-    return platform
-        ? std::max(1, static_cast<int>(std::ceil(platform->devicePixelRatio() - 0.01)))
-        : 1;
+    return platform ? std::max(1, static_cast<int>(std::ceil(platform->devicePixelRatio() - 0.01)))
+                    : 1;
 }
 
 double QtScaleOf(QWidget const& window)

@@ -153,7 +153,8 @@ void WaylandClient::SeatCapabilities(void* data, wl_seat* seat, std::uint32_t ca
     // them.
     static wl_pointer_listener const listener = [] {
         wl_pointer_listener events {};
-        events.enter = [](void*, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {};
+        events.enter
+            = [](void*, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {};
         events.leave = [](void*, wl_pointer*, std::uint32_t, wl_surface*) {};
         events.motion = [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {};
         events.button = &WaylandClient::Button;
