@@ -134,6 +134,7 @@ void MainWindow::ConnectToCompositor()
     if (!m_wayland)
         return;
     windowHandle()->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
     m_picture_area->UseWayland(m_wayland);
     m_decorated = DecoratedToplevel::For(
         *windowHandle(), m_wayland, OneSize(), [this](DecoratedToplevel::BarBy bar) {
@@ -160,14 +161,28 @@ void MainWindow::ServeChores()
     m_picture_area->FinishShowing();
 }
 
-// Also ends the program once its display has gone. Qt may end it then itself, or may only ask an
-// event loop to quit (from Qt 6.11 on X11), which this program never runs: it pumps.
 void MainWindow::DispatchDisplaysEvents()
 {
-    if (m_x11 && xcb_connection_has_error(m_x11))
-        EndNow(EXIT_FAILURE, "the X11 connection broke: the X server has gone");
     if (m_wayland && !m_wayland->DispatchArrived())
-        EndNow(EXIT_FAILURE, "the Wayland connection broke: the compositor has gone");
+        EndWithoutTheDisplay();
+    EndIfTheDisplayHasGone();
+}
+
+// Looked at after each of Qt's pumps, where Qt may only have asked an event loop to quit (on X11
+// from Qt 6.11), which this program never runs; and on Wayland before any event inside a pump is
+// delivered, since Qt's own answer to the broken connection, an event too, ends the process with
+// a status of its own (255 from Qt 6.5).
+void MainWindow::EndIfTheDisplayHasGone()
+{
+    if ((m_x11 && xcb_connection_has_error(m_x11)) || (m_wayland && m_wayland->Broken()))
+        EndWithoutTheDisplay();
+}
+
+void MainWindow::EndWithoutTheDisplay()
+{
+    EndNow(EXIT_FAILURE,
+        m_x11 ? "the X11 connection broke: the X server has gone"
+              : "the Wayland connection broke: the compositor has gone");
 }
 
 void MainWindow::UseBarOf(bool compositor)
@@ -311,6 +326,7 @@ void MainWindow::FollowConfiguredState(Qt::WindowStates now)
 // window system's exposes and the updates Qt requests.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    EndIfTheDisplayHasGone();
     // The window's own states, as the compositor configured them: the widget hears of a change
     // only where its own state changes, which full screen over maximised, or maximised under
     // full screen, does not.

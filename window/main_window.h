@@ -82,6 +82,8 @@ private:
     void ServeChores();
     // Runs our callbacks for what the compositor sent; ends the program if the display has gone.
     void DispatchDisplaysEvents();
+    void EndIfTheDisplayHasGone();
+    [[noreturn]] void EndWithoutTheDisplay();
     // The compositor draws the window's title bar itself, or hands it back to the window.
     void UseBarOf(bool compositor);
     // Where the title bar and the picture go in the window's present state and size.

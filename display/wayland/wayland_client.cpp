@@ -181,6 +181,11 @@ bool WaylandClient::DispatchArrived()
     return wl_display_dispatch_queue_pending(m_display, m_queue) >= 0;
 }
 
+bool WaylandClient::Broken() const
+{
+    return wl_display_get_error(m_display) != 0;
+}
+
 void WaylandClient::Flush()
 {
     // A full socket leaves the rest in the library's buffer (EAGAIN), to go with the next flush.

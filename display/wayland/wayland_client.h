@@ -50,6 +50,8 @@ public:
     // Runs the callbacks of whatever has arrived for our objects, without waiting for more.
     // False once the connection has failed.
     bool DispatchArrived();
+    // Whether the connection has failed: the compositor has gone, or ended it.
+    bool Broken() const;
     // Sends what we asked for, as far as the connection takes it now; the rest stays queued
     // inside the client library, never blocking.
     void Flush();
