@@ -33,6 +33,9 @@ int memfd_create(char const* name, unsigned flags)
     int const fd = static_cast<int>(syscall(SYS_memfd_create, name, flags));
     if (frames)
         frames_memory = fd;
+    else if (fd == frames_memory)
+        // The frames' file was closed and its number taken again, by Qt's own shared memory.
+        frames_memory = -1;
     return fd;
 }
 
