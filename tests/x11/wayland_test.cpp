@@ -125,17 +125,22 @@ protected:
     void Start()
     {
         RestPointer();
-        auto environment = compositor.ClientEnvironment();
-        // A replayed failure can be followed request by request in the program's standard error.
-        if (std::getenv("ZAVETH_TEST_PROTOCOL"))
-            environment["WAYLAND_DEBUG"] = "client";
-        program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), environment,
+        program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), Environment(),
             std::vector<std::string> { "DISPLAY" });
         area = compositor.WaitForPictureArea(*program);
         ASSERT_TRUE(area) << "no window\n" << program->Stderr();
         ASSERT_GE(WaitForSlot([](int slot) { return slot != 0; }, std::chrono::seconds(20)), 0)
             << "the loop did not start\n"
             << program->Stderr();
+    }
+
+    std::map<std::string, std::string> Environment() const
+    {
+        auto environment = compositor.ClientEnvironment();
+        // A replayed failure can be followed request by request in the program's standard error.
+        if (std::getenv("ZAVETH_TEST_PROTOCOL"))
+            environment["WAYLAND_DEBUG"] = "client";
+        return environment;
     }
 
     // The output's top-right corner: off the window at its one size, and over a title bar or a
@@ -184,11 +189,18 @@ protected:
     }
 
     // Waits until the window is back at its one size, from filling the output: the picture shows
-    // elsewhere, or beside it the output's own background.
+    // elsewhere, or beside it the output's own background, or (where that background is black,
+    // as sway's from 1.9 on, and the window comes back centred where its picture was) our own
+    // bar sits right above the picture and ends at the window's edge.
     bool WaitUntilItIsBack()
     {
         return WaitUntilTheArea([&](QImage const& screen, QPoint before) {
-            return *area != before || !IsBlack(screen, { 10, area->y() + 150 });
+            QPoint const bar_row = *area + QPoint(0, -5);
+            QRgb const bar = screen.pixel(bar_row + QPoint(400, 0));
+            bool const own_bar_on_top = !IsBlack(screen, bar_row + QPoint(400, 0))
+                && screen.rect().contains(bar_row + QPoint(-10, 0))
+                && screen.pixel(bar_row + QPoint(-10, 0)) != bar;
+            return *area != before || !IsBlack(screen, { 10, area->y() + 150 }) || own_bar_on_top;
         });
     }
 
@@ -527,7 +539,7 @@ TEST_P(OnCompositor, OwnMaximiseAndFullScreenKeepItRunning)
     ExpectAnimating("after maximising");
     compositor.ToggleMaximised();
     if (maximises) {
-        EXPECT_TRUE(WaitUntilItIsBack()) << "not back from maximised";
+        EXPECT_TRUE(WaitUntilItIsBack()) << "not back from maximised\n" << program->Stderr();
     }
     ExpectAnimating("once back from maximised");
 
@@ -582,7 +594,7 @@ TEST_P(OnCompositor, MaximisedMidStartUpAndRestoredStandingStill)
     if (!compositor.Grants(xtest::NestedCompositor::State::maximised))
         GTEST_SKIP() << xtest::Name(compositor.compositor()) << " does not maximise it";
     RestPointer();
-    program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(),
+    program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), Environment(),
         std::vector<std::string> { "DISPLAY" });
     area = compositor.WaitForPictureArea(*program);
     ASSERT_TRUE(area) << "no window\n" << program->Stderr();
@@ -595,7 +607,7 @@ TEST_P(OnCompositor, MaximisedMidStartUpAndRestoredStandingStill)
         std::chrono::milliseconds(2500), std::chrono::seconds(20));
     ASSERT_GE(stopped, 0) << "it did not stop";
     compositor.ToggleMaximised();
-    ASSERT_TRUE(WaitUntilItIsBack()) << "not restored";
+    ASSERT_TRUE(WaitUntilItIsBack()) << "not restored\n" << program->Stderr();
     EXPECT_EQ(WaitForSlot([](int) { return true; }), stopped) << "restored at another frame";
     compositor.x.Xdotool({ "key", "period" });
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
