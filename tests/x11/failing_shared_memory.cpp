@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Loaded into the program under test with LD_PRELOAD: makes one step of having the frames' shared
-// memory fail, the one ZAVETH_FAIL names (memfd_create, ftruncate or mmap). Every other call goes
-// straight to the kernel, as the C library's own would.
+// memory fail, the one ZAVETH_FAIL names (memfd_create, ftruncate or mmap), until that file is
+// closed. Every other call goes straight to the kernel, as the C library's own would.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,10 +33,15 @@ int memfd_create(char const* name, unsigned flags)
     int const fd = static_cast<int>(syscall(SYS_memfd_create, name, flags));
     if (frames)
         frames_memory = fd;
-    else if (fd == frames_memory)
-        // The frames' file was closed and its number taken again, by Qt's own shared memory.
-        frames_memory = -1;
     return fd;
+}
+
+// Closed, the frames' file's number may be taken again by another, Qt's own shared memory say.
+int close(int fd)
+{
+    if (fd == frames_memory)
+        frames_memory = -1;
+    return static_cast<int>(syscall(SYS_close, fd));
 }
 
 int ftruncate(int fd, off_t length)
