@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "crank.h"
 #include "step_counter.h"
 #include "window.h"
 
@@ -13,11 +14,11 @@ namespace anim {
 // endless frame loop, and the input handlers. The Qt window forwards its events here; nothing in
 // this class knows about Qt.
 //
-// The fields keep their historic short names. Each starts at 0, which is what an unset field reads
+// The fields keep their short names. Each starts at 0, which is what an unset field reads
 // as; the start-up gives n and k their start values.
 class Morvane_Zaveth {
 public:
-    static constexpr int frame_count = 18;
+    static constexpr int frame_count = crank::frame_count;
     // The character code of Esc, which ends the program.
     static constexpr std::uint16_t escape = 27;
 

@@ -18,11 +18,11 @@ namespace {
     // at 473.5, and the moving parts are symmetric about it.
     constexpr int MirrorFixed(int x)
     {
-        return 948 - x;
+        return sizes::picture_width - 1 - x;
     }
     constexpr int MirrorMoving(int x)
     {
-        return 947 - x;
+        return sizes::picture_width - 2 - x;
     }
 
     // Cylinder bores: the walls' inner faces. The pistons slide between end wall and block.

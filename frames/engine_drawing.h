@@ -2,10 +2,11 @@
 #pragma once
 
 #include "canvas.h"
+#include "crank.h"
 
 namespace frames {
 
-inline constexpr int frame_count = 18;
+using crank::frame_count;
 
 // Where the moving parts stand at a crank angle. The crank turns counter-clockwise on screen,
 // 20° a slot, from the pin at 3 o'clock in slot 0.

@@ -3,8 +3,11 @@
 // program's pumps read, and the end. The program (PageWindow) calls in through page_library.js.
 
 var ZavethPage = (function () {
-  var frameWidth = 949;
-  var frameHeight = 300;
+  // What the program hands over when it starts (setUp): the title, the picture's and the title
+  // bar's sizes, the frame's colour and where each field of an input goes.
+  var facts = null;
+  var frameWidth = 0;
+  var frameHeight = 0;
   // Two presses of the primary button this close in time and place make a double-click. The
   // page cannot read the desktop's setting; this is the common default. A finger lands less
   // exactly than a mouse.
@@ -40,14 +43,15 @@ var ZavethPage = (function () {
   // Each frame pixel covers a whole square of device pixels: factor × factor, the whole factor
   // nearest the device pixel ratio, so that the picture is never smeared between device pixels.
   // At a fractional ratio (1.25, 1.5, a zoomed page) the picture is therefore a little smaller or
-  // larger than 949 × 300 CSS pixels. The frame around the picture is one frame pixel wide, so
-  // that the picture's corner lies on a device pixel whenever the frame's does.
+  // larger than its size in CSS pixels. The frame around the picture is as wide in frame pixels as
+  // on the desktop, so that the picture's corner lies on a device pixel whenever the frame's does.
   function fitToDevicePixels() {
     var ratio = window.devicePixelRatio || 1;
     var unit = Math.max(1, Math.round(ratio)) / ratio;
     canvas.style.width = frameWidth * unit + 'px';
     canvas.style.height = frameHeight * unit + 'px';
-    pictureFrame.style.borderWidth = unit + 'px ' + unit + 'px 0';
+    var border = facts.pictureFrame * unit + 'px';
+    pictureFrame.style.borderWidth = border + ' ' + border + ' 0';
     fitTitle();
     alignToDevicePixels();
     if (ended) return;
@@ -82,7 +86,7 @@ var ZavethPage = (function () {
   function fitTitle() {
     var largest = 15;
     titleText.style.fontSize = largest + 'px';
-    var room = titleBar.clientWidth - 16;
+    var room = titleBar.clientWidth - 2 * facts.titleMargin;
     var width = titleText.scrollWidth;
     if (width <= room) return;
     var size = Math.max(4, Math.floor((2 * largest * room) / width) / 2);
@@ -121,7 +125,7 @@ var ZavethPage = (function () {
     // Space would scroll the page, "/" and "'" open Firefox's quick find.
     event.preventDefault();
     codes.forEach(function (code) {
-      queue.push({ kind: 1, code: code });
+      queue.push({ kind: 'key', code: code });
     });
   }
 
@@ -140,7 +144,7 @@ var ZavethPage = (function () {
       ) {
         lastPress = null;
         leftPressedInside = false;
-        queue.push({ kind: 4 });
+        queue.push({ kind: 'doubleClick' });
         return;
       }
       lastPress = { time: event.timeStamp, x: event.clientX, y: event.clientY };
@@ -154,7 +158,7 @@ var ZavethPage = (function () {
   function onPointerMove(event) {
     var at = pictureAt(event);
     if (!isInside(at) && !canvas.hasPointerCapture(event.pointerId)) return;
-    queue.push({ kind: 2, x: at.x, y: at.y });
+    queue.push({ kind: 'move', x: at.x, y: at.y });
   }
 
   // A click is a press and a release of the primary button both on the picture.
@@ -162,7 +166,7 @@ var ZavethPage = (function () {
     if (!event.isPrimary || event.button !== 0) return;
     var pressed = leftPressedInside;
     leftPressedInside = false;
-    if (pressed && isInside(pictureAt(event))) queue.push({ kind: 3 });
+    if (pressed && isInside(pictureAt(event))) queue.push({ kind: 'click' });
   }
 
   // The program stays suspended where it ended: no timer, message or listener is left that could
@@ -178,22 +182,36 @@ var ZavethPage = (function () {
     performance.mark('zaveth-ended');
   }
 
-  var options = { signal: listening.signal };
-  window.addEventListener('keydown', onKeyDown, options);
-  window.addEventListener('resize', alignToDevicePixels, options);
-  canvas.addEventListener('pointerdown', onPointerDown, options);
-  canvas.addEventListener('pointermove', onPointerMove, options);
-  canvas.addEventListener('pointerup', onPointerUp, options);
-  canvas.addEventListener('pointercancel', function () { leftPressedInside = false; }, options);
-  canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); }, options);
-  canvas.addEventListener('dblclick', function (event) { event.preventDefault(); }, options);
-  fitToDevicePixels();
+  function listen() {
+    var options = { signal: listening.signal };
+    window.addEventListener('keydown', onKeyDown, options);
+    window.addEventListener('resize', alignToDevicePixels, options);
+    canvas.addEventListener('pointerdown', onPointerDown, options);
+    canvas.addEventListener('pointermove', onPointerMove, options);
+    canvas.addEventListener('pointerup', onPointerUp, options);
+    canvas.addEventListener('pointercancel', function () { leftPressedInside = false; }, options);
+    canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); }, options);
+    canvas.addEventListener('dblclick', function (event) { event.preventDefault(); }, options);
+  }
+
+  // The page takes its shape from the program's facts, and only then hears input.
+  function setUp(given) {
+    facts = given;
+    frameWidth = facts.pictureWidth;
+    frameHeight = facts.pictureHeight;
+    canvas.width = frameWidth;
+    canvas.height = frameHeight;
+    pictureFrame.style.borderColor = facts.frameColour;
+    titleBar.style.padding = facts.titlePadding + 'px ' + facts.titleMargin + 'px';
+    titleText.textContent = facts.title;
+    fitToDevicePixels();
+    listen();
+  }
 
   return {
-    setTitle: function (title) {
-      titleText.textContent = title;
-      fitTitle();
-      alignToDevicePixels();
+    setUp: setUp,
+    inputLayout: function () {
+      return facts.input;
     },
     takeFrame: function (slot, rgba, width, height) {
       frames[slot] = new ImageData(new Uint8ClampedArray(rgba.buffer), width, height);

@@ -1,25 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "page_input.h"
+
 #include <cstdint>
 
 // What the page's script (page_library.js, over page.js) does for the C++ side.
 extern "C" {
 
-// One input event of the picture, as the page queued it.
-struct PageInput {
-    enum Kind : std::int32_t { none, key, move, click, double_click };
-    Kind kind;
-    // The character typed, one UTF-16 unit, for a key.
-    std::int32_t code;
-    // The pointer's place for a move, in the picture's pixels from its top-left corner; negative
-    // or past the picture in a drag that began on it.
-    double x;
-    double y;
-};
-
-// Puts the title in the title bar.
-void zaveth_page_title(char const* title);
+// Hands the page what it takes from the program, as a JSON object: the title, the picture's and
+// the title bar's sizes, the frame's colour and the input's layout. Before anything else.
+void zaveth_page_set_up(char const* facts);
 // Keeps the pixels of a frame, rgba rows from the top, under its slot.
 void zaveth_take_frame(int slot, std::uint8_t const* rgba, int width, int height);
 // Puts the frame of a slot on the canvas.

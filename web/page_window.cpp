@@ -1,29 +1,47 @@
 // SPDX-License-Identifier: MIT
 #include "page_window.h"
 
+#include "colours.h"
 #include "engine_drawing.h"
 #include "page_script.h"
 #include "palette.h"
+#include "picture_units.h"
 #include "sizes.h"
+#include "title.h"
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The title bar's text, as the desktop window has it. The runs of spaces spread the three texts
-// across the bar.
-std::string const title = std::string(36, ' ') + "Zaveth Engine" + std::string(48, ' ')
-    + "Use:  SpaceBar / * , . + - mouse" + std::string(31, ' ') + "ESC to Quit";
+std::string JsonString(std::string const& text)
+{
+    std::string quoted = "\"";
+    for (char const c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
 
-// The user scale of the picture area, as on the desktop: 14.8828077 units across the 949 pixels
-// of its inner width, 29.84375 units down its 766 pixels of inner height, of which the page, like
-// the window, shows the top 300.
-constexpr float scale_width = 14.8828077f;
-constexpr float scale_height = 29.84375f;
-constexpr double inner_width = 949;
-constexpr double inner_height = 766;
+// What the page's script would otherwise have to write again: the same title, sizes and colour as
+// the desktop window's.
+std::string PageFacts()
+{
+    std::array<char, 8> colour {};
+    std::snprintf(
+        colour.data(), colour.size(), "#%06x", static_cast<unsigned>(picture_frame_colour));
+    return "{\"title\":" + JsonString(WindowTitle())
+        + ",\"pictureWidth\":" + std::to_string(sizes::picture_width)
+        + ",\"pictureHeight\":" + std::to_string(sizes::picture_height) + ",\"pictureFrame\":"
+        + std::to_string(sizes::picture_frame) + ",\"frameColour\":" + JsonString(colour.data())
+        + ",\"titleMargin\":" + std::to_string(sizes::title_margin) + ",\"titlePadding\":"
+        + std::to_string(sizes::title_padding) + ",\"input\":" + PageInputLayout() + "}";
+}
 
 // The frame of slot j - 1 as the desktop program shows it: drawn by the same code, in the frames'
 // palette, as RGBA rows from the top.
@@ -46,7 +64,7 @@ std::vector<std::uint8_t> FramePixels(int j)
 PageWindow::PageWindow(anim::StepCounter& counter)
     : m_zaveth(*this, counter)
 {
-    zaveth_page_title(title.c_str());
+    zaveth_page_set_up(PageFacts().c_str());
 }
 
 // Each picture is drawn when the start-up first asks for it, one per pump: the first frame is on
@@ -64,11 +82,8 @@ const anim::Picture& PageWindow::PictureOfImage(int j)
 
 void PageWindow::ShowPicture(const anim::Picture& picture)
 {
-    // A stopped engine shows the same picture on every pass; the canvas has it already.
-    if (&picture == m_shown)
-        return;
-    m_shown = &picture;
-    zaveth_show_frame(picture.index);
+    if (m_shown.Change(picture))
+        zaveth_show_frame(picture.index);
 }
 
 void PageWindow::PumpEvents()
@@ -87,10 +102,11 @@ void PageWindow::HandInput()
         case PageInput::key:
             m_zaveth.KeyPress(static_cast<std::uint16_t>(input.code));
             break;
-        case PageInput::move:
-            m_zaveth.MouseMove(static_cast<float>(input.x * scale_width / inner_width),
-                static_cast<float>(input.y * scale_height / inner_height));
+        case PageInput::move: {
+            picture_units::Place const place = picture_units::FromPixels(input.x, input.y);
+            m_zaveth.MouseMove(place.x, place.y);
             break;
+        }
         case PageInput::click:
             m_zaveth.Click();
             break;

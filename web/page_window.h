@@ -3,6 +3,7 @@
 
 #include "morvane_zaveth.h"
 #include "page_picture.h"
+#include "shown_picture.h"
 
 #include <array>
 #include <optional>
@@ -28,5 +29,5 @@ private:
 
     anim::Morvane_Zaveth m_zaveth;
     std::array<std::optional<anim::Picture>, anim::Morvane_Zaveth::frame_count> m_pictures;
-    const anim::Picture* m_shown = nullptr;
+    anim::ShownPicture m_shown;
 };

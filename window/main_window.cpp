@@ -6,6 +6,7 @@
 #include "frame_extents.h"
 #include "image_holder.h"
 #include "picture_area.h"
+#include "title.h"
 #include "title_bar.h"
 #include "title_bar_colours.h"
 #include "wayland_client.h"
@@ -25,10 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-// The runs of spaces spread the three texts across the wide title bar.
-const QString MainWindow::title = QString(36, u' ') + QStringLiteral("Zaveth Engine")
-    + QString(48, u' ') + QStringLiteral("Use:  SpaceBar / * , . + - mouse") + QString(31, u' ')
-    + QStringLiteral("ESC to Quit");
+const QString MainWindow::title = QString::fromStdString(WindowTitle());
 
 MainWindow::TitleBarBy MainWindow::TitleBarOfThePlatform()
 {
@@ -93,23 +91,10 @@ QSize MainWindow::OneSize() const
 
 void MainWindow::ShowCentred()
 {
-    // Asked before mapping, the window manager's answer puts the window in its place at once,
-    // with no jump once it is framed. While the window manager works it out, the window gets done
-    // what it would otherwise wait for on its way to the screen: the pointer's screen is a round
-    // trip to the server, and the first question about accessibility, which showing a window
-    // asks, has Qt connect its accessibility bridge to the session bus and wait for it.
-    QScreen* screen = nullptr;
-    auto const frame = PredictedFrame(*this, [&screen] {
-        QAccessible::isActive();
-        screen = QGuiApplication::screenAt(QCursor::pos());
-    });
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        m_available = screen->availableGeometry();
-        m_expected_frame = frame.value_or(QMargins());
-        PlaceInCentre();
-    }
+    // While the window manager works out the window's frame, the window gets done what it would
+    // otherwise wait for on its way to the screen: the first question about accessibility, which
+    // showing a window asks, has Qt connect its accessibility bridge to the session bus and wait.
+    m_placement.PlaceBeforeShowing(*this, OneSize(), [] { QAccessible::isActive(); });
     m_x11 = X11Connection();
     if (m_title_bar) {
         show();
@@ -244,7 +229,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::LayOut()
 {
     // Nothing of the window changes while its surface may not be committed.
-    if (!m_title_bar || m_holding_commits)
+    if (!m_title_bar || m_held_commits.Holding())
         return;
     bool const full_screen
         = windowHandle() && (windowHandle()->windowStates() & Qt::WindowFullScreen);
@@ -254,25 +239,6 @@ void MainWindow::LayOut()
     QSize const room = size() - QSize(0, top);
     m_picture_area->move(std::max(0, (room.width() - client_size.width()) / 2),
         top + std::max(0, (room.height() - client_size.height()) / 2));
-}
-
-void MainWindow::PlaceInCentre()
-{
-    setGeometry(QRect(CentredClientPosition(m_available, OneSize(), m_expected_frame), OneSize()));
-}
-
-// The frame is known for sure once the window manager has put it round the window. Where it
-// differs from what was expected (a window manager that could not tell in advance), the window
-// moves once, so that it is centred as the user sees it.
-void MainWindow::CentreInItsFrame()
-{
-    if (m_available.isEmpty() || !windowHandle())
-        return;
-    QMargins const frame = windowHandle()->frameMargins();
-    if (frame == m_expected_frame)
-        return;
-    m_expected_frame = frame;
-    PlaceInCentre();
 }
 
 // The frame loop is entered from here, at main's level, rather than from inside the activation
@@ -292,34 +258,8 @@ void MainWindow::WaitForFirstActivation()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         DispatchDisplaysEvents();
     }
-    CentreInItsFrame();
-}
-
-// Weston un-maximises a window that is also full screen by configuring it full screen at 0 × 0,
-// a size that no window can meet: it ends the connection of a window that commits any size
-// then. Such a configure is the one that takes maximised away and leaves full screen; Qt acks it
-// and keeps its size. The window then commits nothing of its own surface until the compositor
-// configures other states (the frames go on, on their own surface), which the protocol allows.
-// Weston decides its next request on the states last committed, still maximised and full
-// screen, so un-maximising again brings the same configure: the hold lasts through it. Qt takes
-// the size of every full-screen configure that gives one, which is the output's: full screen at
-// any other size is one whose configure gave none, however the window came to it.
-void MainWindow::FollowConfiguredState(Qt::WindowStates now)
-{
-    Qt::WindowStates const both = Qt::WindowMaximized | Qt::WindowFullScreen;
-    bool const only_full_screen = (now & both) == Qt::WindowFullScreen;
-    // The window's geometry is Qt's platform window's, set before the states are told.
-    bool const sizeless = windowHandle()->screen()
-        && windowHandle()->geometry().size() != windowHandle()->screen()->geometry().size();
-    bool const unmeetable = only_full_screen
-        && (m_holding_commits || (m_configured_states & both) == both || sizeless);
-    m_configured_states = now;
-    if (unmeetable == m_holding_commits)
-        return;
-    m_holding_commits = unmeetable;
-    // Laid out by the caller once the state is followed; what was held back is painted now.
-    if (!m_holding_commits)
-        update();
+    // The frame is known for sure once the window manager has put it round the window.
+    m_placement.CentreInItsFrame(*this, OneSize());
 }
 
 // While commits are held back, the repaints that would commit the window's surface wait: the
@@ -331,10 +271,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     // only where its own state changes, which full screen over maximised, or maximised under
     // full screen, does not.
     if (watched == windowHandle() && event->type() == QEvent::WindowStateChange) {
-        FollowConfiguredState(windowHandle()->windowStates());
+        // What was held back is painted once the hold ends.
+        if (m_held_commits.Follow(*windowHandle(), windowHandle()->windowStates())
+            && !m_held_commits.Holding())
+            update();
         LayOut();
     }
-    if (m_holding_commits && watched == windowHandle()
+    if (m_held_commits.Holding() && watched == windowHandle()
         && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest))
         return true;
     return QWidget::eventFilter(watched, event);
@@ -342,7 +285,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool MainWindow::event(QEvent* event)
 {
-    if (m_holding_commits && event->type() == QEvent::UpdateRequest)
+    if (m_held_commits.Holding() && event->type() == QEvent::UpdateRequest)
         return true;
     if (event->type() == QEvent::WindowActivate)
         m_activated = true;

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "chores_during_delay.h"
+#include "held_commits.h"
 #include "morvane_zaveth.h"
 #include "sizes.h"
 #include "step_counter.h"
+#include "window_placement.h"
 
 #include <QImage>
 #include <QWidget>
@@ -88,17 +90,10 @@ private:
     void UseBarOf(bool compositor);
     // Where the title bar and the picture go in the window's present state and size.
     void LayOut();
-    // Whether the window's surface may be committed after the compositor's last configure.
-    void FollowConfiguredState(Qt::WindowStates now);
-    void PlaceInCentre();
-    void CentreInItsFrame();
 
-    // The states the compositor configured last, and whether the window holds back its own
-    // surface's commits (its repaints) while it is configured full screen at no size. First of the
-    // fields: the window hears events (its children's arrival) while the others are still being
-    // made.
-    Qt::WindowStates m_configured_states;
-    bool m_holding_commits = false;
+    // Whether the window holds back its surface's commits (its repaints). First of the fields: the
+    // window hears events (its children's arrival) while the others are still being made.
+    HeldCommits m_held_commits;
     ChoresDuringDelay m_delay;
     anim::Morvane_Zaveth m_zaveth;
     PictureArea* m_picture_area;
@@ -115,7 +110,5 @@ private:
     std::unique_ptr<DecoratedToplevel> m_decorated;
     std::array<ImageHolder*, anim::Morvane_Zaveth::frame_count> m_images {};
     bool m_activated = false;
-    // The screen area the window is centred on, and the window manager's frame as far as known.
-    QRect m_available;
-    QMargins m_expected_frame;
+    CentredPlacement m_placement;
 };

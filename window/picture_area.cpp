@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "picture_area.h"
 
+#include "colours.h"
 #include "frame_display.h"
 #include "morvane_zaveth.h"
 #include "picture.h"
+#include "picture_units.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,7 +15,7 @@
 
 namespace {
 
-const QColor frame_colour(64, 64, 64);
+const QColor frame_colour = QColor::fromRgb(picture_frame_colour);
 const QColor empty_colour(Qt::white);
 
 } // namespace
@@ -47,18 +49,14 @@ void PictureArea::PaintInstead()
     m_display = PaintedFrameDisplay(*this, QPoint(frame_width, frame_width));
     for (const anim::Picture* taken : m_taken)
         m_display->Take(taken->index, taken->image);
-    if (m_shown)
-        m_display->Show(m_shown->index);
+    if (m_shown.get())
+        m_display->Show(m_shown.get()->index);
 }
 
 void PictureArea::show(const anim::Picture& picture)
 {
-    // The loop shows the current picture on every pass, also when the engine stands still;
-    // showing the same picture again would put the same pixels on screen.
-    if (&picture == m_shown)
-        return;
-    m_shown = &picture;
-    m_display->Show(picture.index);
+    if (m_shown.Change(picture))
+        m_display->Show(picture.index);
 }
 
 void PictureArea::FinishShowing()
@@ -104,8 +102,8 @@ QRect PictureArea::PictureRect(const anim::Picture& picture)
 QPointF PictureArea::ToUserScale(QPointF position)
 {
     QPointF const inner = position - QPointF(frame_width, frame_width);
-    return { inner.x() * scale_width / inner_size.width(),
-        inner.y() * scale_height / inner_size.height() };
+    picture_units::Place const place = picture_units::FromPixels(inner.x(), inner.y());
+    return { place.x, place.y };
 }
 
 bool PictureArea::IsInside(QPointF position)
@@ -134,9 +132,10 @@ void PictureArea::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     QRect const dirty = event->rect();
     QRect const inner(QPoint(frame_width, frame_width), inner_size);
-    QRect const picture_rect = m_shown ? PictureRect(*m_shown) : QRect();
-    if (m_shown)
-        m_display->Paint(painter, m_shown->index);
+    anim::Picture const* shown = m_shown.get();
+    QRect const picture_rect = shown ? PictureRect(*shown) : QRect();
+    if (shown)
+        m_display->Paint(painter, shown->index);
     if (picture_rect.contains(dirty))
         return;
 

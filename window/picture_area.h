@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "shown_picture.h"
 #include "sizes.h"
 
 #include <QWidget>
@@ -22,16 +23,9 @@ class PictureArea final : public QWidget {
     Q_OBJECT
 
 public:
-    // One-pixel frame at left, top and right: the 949-pixel-wide pictures fill the visible inside
-    // of the 951 × 301 window exactly.
     static constexpr int frame_width = sizes::picture_frame;
-    static constexpr QSize outer_size { sizes::window_width, 768 };
-    static constexpr QSize inner_size { outer_size.width() - 2 * frame_width,
-        outer_size.height() - 2 * frame_width };
-    // The user scale of the inner area. The width is the single-precision number that shows as
-    // 14.88281.
-    static constexpr float scale_width = 14.8828077f;
-    static constexpr float scale_height = 29.84375f;
+    static constexpr QSize outer_size { sizes::area_width, sizes::area_height };
+    static constexpr QSize inner_size { sizes::area_inner_width, sizes::area_inner_height };
 
     PictureArea(anim::Morvane_Zaveth& zaveth, QWidget* parent);
     ~PictureArea() override;
@@ -55,9 +49,9 @@ public:
     void HoldInput(bool hold) { m_holding = hold; }
     // Hands the input that waited to the handlers, in the order it came.
     void DeliverHeldInput();
-    const anim::Picture* shown() const { return m_shown; }
+    const anim::Picture* shown() const { return m_shown.get(); }
 
-    // Where a widget position lies in the user scale.
+    // Where a widget position lies in the area's own units.
     static QPointF ToUserScale(QPointF position);
     // Whether a widget position lies on the picture itself, inside the one-pixel frame.
     static bool IsInside(QPointF position);
@@ -87,7 +81,7 @@ private:
     std::unique_ptr<FrameDisplay> m_display;
     // Every picture taken, for a way of showing chosen later.
     std::vector<const anim::Picture*> m_taken;
-    const anim::Picture* m_shown = nullptr;
+    anim::ShownPicture m_shown;
     bool m_holding = false;
     std::vector<std::function<void()>> m_held;
     bool m_left_pressed = false;

@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "window_placement.h"
 
+#include "frame_extents.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 QPoint CentredClientPosition(QRect available, QSize client, QMargins frame)
@@ -16,4 +23,38 @@ QPoint CentredClientPosition(QRect available, QSize client, QMargins frame)
     outer.moveTop(
         std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height())));
     return outer.topLeft() + QPoint(frame.left(), frame.top());
+}
+
+void CentredPlacement::PlaceBeforeShowing(
+    QWidget& window, QSize size, std::function<void()> const& meanwhile)
+{
+    // The pointer's screen is a round trip to the server, made while the window manager works.
+    QScreen* screen = nullptr;
+    auto const frame = PredictedFrame(window, [&screen, &meanwhile] {
+        meanwhile();
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    });
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    m_available = screen->availableGeometry();
+    m_expected_frame = frame.value_or(QMargins());
+    Place(window, size);
+}
+
+void CentredPlacement::CentreInItsFrame(QWidget& window, QSize size)
+{
+    if (m_available.isEmpty() || !window.windowHandle())
+        return;
+    QMargins const frame = window.windowHandle()->frameMargins();
+    if (frame == m_expected_frame)
+        return;
+    m_expected_frame = frame;
+    Place(window, size);
+}
+
+void CentredPlacement::Place(QWidget& window, QSize size) const
+{
+    window.setGeometry(QRect(CentredClientPosition(m_available, size, m_expected_frame), size));
 }

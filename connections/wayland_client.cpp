@@ -209,7 +209,8 @@ xdg_toplevel* XdgToplevelOf(QWindow& window)
 double QtScaleFactor(QWindow const& window)
 {
     QScreen const* screen = window.screen();
-    QPlatformScreen const* platform = screen ? screen->handle() : nullptr;
-    double const native = platform ? platform->devicePixelRatio() : 0.0;
+    if (!screen || !screen->handle())
+        return 1.0;
+    double const native = screen->handle()->devicePixelRatio();
     return native > 0 ? screen->devicePixelRatio() / native : 1.0;
 }
