@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "process.h"
+
 #include <QImage>
 #include <QRect>
 #include <chrono>
@@ -15,48 +17,6 @@
 // bounded. Xlib stays inside x_session.cpp: its macros (KeyPress, None, Status, ...) would clash
 // with the program's own names.
 namespace xtest {
-
-class Process {
-public:
-    // Starts `argv` with the current environment, changed by `set` and without `unset`; its
-    // standard output and error go to files that Stdout() and Stderr() read.
-    Process(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
-        std::vector<std::string> const& unset = {});
-    ~Process();
-    Process(Process const&) = delete;
-    Process& operator=(Process const&) = delete;
-
-    pid_t pid() const { return m_pid; }
-    // The exit status (or 128 + signal) once it has ended, or nothing if it still runs after
-    // `timeout`.
-    std::optional<int> WaitExit(std::chrono::milliseconds timeout);
-    bool Running();
-    void Signal(int signal);
-    // The processor time it has used so far, user and system, in seconds.
-    double CpuSeconds() const;
-    // Resident memory in KiB, from the kernel's view of the process.
-    long ResidentKiB() const;
-    // The most memory it held resident, in KiB, once it has ended.
-    long PeakResidentKiB() const { return m_peak_resident_kib; }
-    std::string Stdout() const;
-    std::string Stderr() const;
-
-private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
-    long m_peak_resident_kib = -1;
-    std::string m_stdout_path;
-    std::string m_stderr_path;
-};
-
-// The result of a command run to its end.
-struct Finished {
-    int status;
-    std::string out;
-    std::string err;
-};
-Finished Run(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
-    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // The window managers the tests run under: each decorates differently (openbox a thin frame,
 // metacity a tall title bar, icewm a wide border and a taskbar that takes part of the screen).

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+#include "on_compositor.h"
+#include "sizes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using xtest::OnCompositor;
+
+// The window's own title bar is the only one: right above the picture area, the width of the
+// window, in one colour but for the title's text, whose last part, "ESC to Quit", is drawn in the
+// bar's right third. Above it the output shows what it shows without the window: no bar of the
+// compositor's.
+TEST_P(OnCompositor, OneTitleBarWithTheWholeTitle)
+{
+    Start();
+    RestPointer();
+    int const scale = compositor.scale();
+    // The window as it stands once the compositor has done showing it (mutter fades it in): the
+    // strip above the picture the same in two looks a little apart.
+    QRect const strip(area->x(), std::max(0, area->y() - 100),
+        sizes::window_width * compositor.scale(), area->y() - std::max(0, area->y() - 100));
+    QImage screen = compositor.Screen();
+    auto const settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (QImage before; before.isNull() || before.copy(strip) != screen.copy(strip);) {
+        if (std::chrono::steady_clock::now() > settled)
+            break;
+        before = screen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        screen = compositor.Screen();
+    }
+    QRgb const bar = screen.pixel(area->x() + scale, area->y() - scale);
+    int top = area->y() - scale;
+    while (top > 0 && screen.pixel(area->x() + scale, top - 1) == bar)
+        --top;
+    int const height = area->y() - top;
+    ASSERT_GE(height, 12 * scale) << "no title bar of the window's own";
+    QRect const title(area->x(), top, sizes::title_bar_width * scale, height);
+    auto const drawn = [&](int from, int to) {
+        for (int y = title.top(); y <= title.bottom(); ++y)
+            for (int x = title.left() + from * scale; x < title.left() + to * scale; ++x)
+                if (screen.pixel(x, y) != bar)
+                    return true;
+        return false;
+    };
+    int const third = sizes::title_bar_width / 3;
+    EXPECT_TRUE(drawn(0, third)) << "nothing drawn in the bar's left third";
+    EXPECT_TRUE(drawn(2 * third, sizes::title_bar_width - sizes::title_margin))
+        << "the title is cut before its end";
+    // The bar's last pixels are clear: the title fits, with room to spare.
+    EXPECT_FALSE(drawn(sizes::title_bar_width - 5, sizes::title_bar_width))
+        << "the title runs to the window's edge";
+    compositor.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+    // Once the window is gone (and any fading out of it done), what shows above where its bar
+    // was is what showed with it there.
+    int const above = std::max(0, top - 40);
+    QRect const over(title.left(), above, title.width(), top - above);
+    auto const gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (compositor.Screen().copy(over) != screen.copy(over)
+        && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QImage const without = compositor.Screen();
+    for (int y = over.top(); y <= over.bottom(); ++y)
+        for (int x = over.left(); x <= over.right(); ++x)
+            if (without.pixel(x, y) != screen.pixel(x, y)) {
+                ADD_FAILURE() << "something drawn above the window's own title bar, first at " << x
+                              << "," << y << ": " << std::hex << screen.pixel(x, y)
+                              << " with the window, " << without.pixel(x, y) << " without";
+                return;
+            }
+}
+
+// Dragging the window's own title bar moves the window, as the compositor moves it, and the
+// frames go on. The program asks the compositor to move it when it handles the press, at the end
+// of the current frame's delay: from then on the window keeps its place relative to the pointer.
+TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
+{
+    Start();
+    QPoint const start = *area;
+    QPoint at = Grip();
+    compositor.PointerTo(at);
+    compositor.x.Xdotool({ "mousedown", "1" });
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto const moveTo = [&](QPoint to) {
+        at = to;
+        compositor.x.Xdotool({ "mousemove", std::to_string(at.x()), std::to_string(at.y()) });
+    };
+    // Until the window follows, the pointer keeps moving a little, back and forth.
+    std::optional<QPoint> now = start;
+    for (int step = 0; (!now || *now == start) && std::chrono::steady_clock::now() < deadline;
+         ++step) {
+        moveTo(at + (step % 20 < 10 ? QPoint(-3, 0) : QPoint(3, 0)));
+        now = compositor.FindPictureArea();
+    }
+    ASSERT_TRUE(now && *now != start) << "the window did not move";
+    // Once it moves, it goes where the pointer goes.
+    auto const settled = [&] {
+        std::optional<QPoint> previous;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            auto const found = compositor.FindPictureArea();
+            if (found && found == previous)
+                return *found;
+            previous = found;
+        }
+        return QPoint(-1, -1);
+    };
+    moveTo(at + QPoint(-60, 50));
+    QPoint const first = settled();
+    moveTo(at + QPoint(-40, 0));
+    QPoint const expected = first + QPoint(-40, 0);
+    while (compositor.FindPictureArea() != expected && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    compositor.x.Xdotool({ "mouseup", "1" });
+    area = compositor.FindPictureArea();
+    ASSERT_TRUE(area);
+    EXPECT_EQ(*area, expected) << "at " << area->x() << "," << area->y() << ", not " << expected.x()
+                               << "," << expected.y();
+    RestPointer();
+    ExpectAnimating("once moved");
+    compositor.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+// Quick drags of the bar at the start pace, where a frame's delay lasts a second: pressed, moved
+// 200 pixels and let go within a third of a second, each moves the window by the same 200 pixels,
+// since the window asks the compositor to move it moments after the press, not at the delay's
+// end, when the button is long up.
+TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
+{
+    Start();
+    int whole = 0;
+    for (int drag = 0; drag < 10; ++drag) {
+        QPoint const start = *area;
+        // Rested off the window afterwards, the pointer never hides the frame either.
+        QPoint const grip = Grip();
+        // Towards the wider room beside the window, clear of the output's edges, where some
+        // compositors make a window stick.
+        int const left = start.x();
+        int const right = compositor.output().width() - (start.x() + sizes::window_width);
+        int const by = right > left ? 200 : -200;
+        compositor.PointerTo(grip);
+        // A tenth of a second still, as a hand that takes hold, then 200 pixels in four moves and
+        // let go: a quarter of a second from press to release.
+        std::vector<std::string> command { "mousedown", "1", "sleep", "0.1" };
+        for (int step = 0; step < 4; ++step)
+            for (std::string const& part :
+                { std::string("mousemove_relative"), std::string("--"), std::to_string(by / 4),
+                    std::string("0"), std::string("sleep"), std::string("0.035") })
+                command.push_back(part);
+        command.insert(command.end(), { "mouseup", "1" });
+        compositor.x.Xdotool(command);
+        RestPointer();
+        // Where the compositor starts the move from the pointer's place when the request comes,
+        // rather than from the press, a loaded machine may cost it the first of the moves: the
+        // window must still follow, most of the way and never lost.
+        QPoint const expected = start + QPoint(by, 0);
+        auto const followed = [&](std::optional<QPoint> const& now) {
+            return now && now->y() == start.y() && (now->x() - start.x()) * by >= by * by / 2;
+        };
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (
+            compositor.FindPictureArea() != expected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        area = compositor.FindPictureArea();
+        ASSERT_TRUE(followed(area))
+            << "drag " << drag << " of 10 was lost or went elsewhere: from " << start.x() << ","
+            << start.y() << " to " << (area ? area->x() : -1) << "," << (area ? area->y() : -1);
+        whole += *area == expected;
+    }
+    std::cout << "  drags that moved the window the whole 200 pixels: " << whole << " of 10\n";
+    RestPointer();
+    ExpectAnimating("after the drags");
+    compositor.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+// A right-click on the bar opens the compositor's own menu of the window, where the desktop has
+// one (GNOME's and KDE's): it shows beside the pointer, over a picture that stands still.
+TEST_P(OnCompositor, RightClickOnTheBarShowsTheWindowMenu)
+{
+    if (compositor.compositor() != xtest::Compositor::mutter
+        && compositor.compositor() != xtest::Compositor::kwin)
+        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " has no window menu";
+    Start();
+    compositor.x.Xdotool({ "key", "slash" });
+    ASSERT_GE(xtest::WaitForStandstillOn([this] { return compositor.ShownSlot(*area); },
+                  std::chrono::milliseconds(2500), std::chrono::seconds(20)),
+        0);
+    QPoint const grip = *area + QPoint(300, -8);
+    compositor.PointerTo(grip);
+    QRect const beside(grip + QPoint(2, 12), QSize(120, 60));
+    QImage const before = compositor.Screen().copy(beside);
+    compositor.x.Xdotool({ "click", "3" });
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shown = compositor.Screen().copy(beside) != before;
+    }
+    EXPECT_TRUE(shown) << "no menu beside the pointer";
+    ASSERT_TRUE(program->Running()) << program->Stderr();
+    // Esc closes the menu; once the window has the keys again, Esc ends the program.
+    auto const ended = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (program->Running() && std::chrono::steady_clock::now() < ended) {
+        compositor.x.Xdotool({ "key", "Escape" });
+        program->WaitExit(std::chrono::seconds(2));
+    }
+    ExpectEndsWithSuccess();
+}
+
+} // namespace

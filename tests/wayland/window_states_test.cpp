@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+#include "on_compositor.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using xtest::CompositorRequests;
+using xtest::OnCompositor;
+using xtest::Process;
+
+// The compositor's own maximise and full screen, each there and back, while the engine runs: the
+// compositor may refuse (a window of one size), or make the window fill what it gives, and the
+// window must then commit that size or be disconnected. The frames go on, centred on black, with
+// no title bar in full screen.
+TEST_P(OnCompositor, OwnMaximiseAndFullScreenKeepItRunning)
+{
+    Start();
+    // A compositor that refuses leaves the window where it is.
+    bool const maximises = compositor.Grants(xtest::NestedCompositor::State::maximised);
+    compositor.ToggleMaximised();
+    if (maximises) {
+        EXPECT_TRUE(WaitUntilItFills(false)) << "not maximised";
+    } else {
+        ThroughTheCompositor();
+        EXPECT_EQ(compositor.FindPictureArea(), area) << "moved by a request it refused";
+    }
+    ExpectAnimating("after maximising");
+    compositor.ToggleMaximised();
+    if (maximises) {
+        EXPECT_TRUE(WaitUntilItIsBack()) << "not back from maximised\n" << program->Stderr();
+    }
+    ExpectAnimating("once back from maximised");
+
+    bool const fills = compositor.Grants(xtest::NestedCompositor::State::full_screen);
+    compositor.ToggleFullScreen();
+    if (fills) {
+        EXPECT_TRUE(WaitUntilItFills(true)) << "not full screen";
+    } else {
+        ThroughTheCompositor();
+        EXPECT_EQ(compositor.FindPictureArea(), area) << "moved by a request it refused";
+    }
+    ExpectAnimating("full screen");
+    compositor.ToggleFullScreen();
+    if (fills) {
+        EXPECT_TRUE(WaitUntilItIsBack()) << "not back from full screen";
+    }
+    ExpectAnimating("once back from full screen");
+    ExpectNoProtocolError();
+
+    compositor.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+// Minimised, the window gets no word from the compositor that a frame was drawn: the loop must
+// not wait for one. It runs on unseen, counting busily, and ends on a signal as ever.
+TEST_P(OnCompositor, MinimisedItRunsOn)
+{
+    if (!compositor.CanMinimise())
+        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " has no minimise of its own";
+    Start();
+    compositor.Minimise();
+    auto const hidden = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (compositor.FindPictureArea() && std::chrono::steady_clock::now() < hidden)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(compositor.FindPictureArea()) << "not minimised";
+    double const cpu = program->CpuSeconds();
+    auto const counted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (program->Running() && program->CpuSeconds() < cpu + 0.5
+        && std::chrono::steady_clock::now() < counted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(program->Running()) << program->Stderr();
+    EXPECT_GE(program->CpuSeconds(), cpu + 0.5) << "the loop stopped";
+    ExpectNoProtocolError();
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->WaitExit(std::chrono::seconds(10)), 128 + SIGTERM);
+}
+
+// Maximised as soon as it is on screen, before its loop has begun, and restored while the engine
+// stands still: the loop starts in the maximised window, and a step once it is back shows.
+TEST_P(OnCompositor, MaximisedMidStartUpAndRestoredStandingStill)
+{
+    if (!compositor.Grants(xtest::NestedCompositor::State::maximised))
+        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " does not maximise it";
+    RestPointer();
+    program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), Environment(),
+        std::vector<std::string> { "DISPLAY" });
+    area = compositor.WaitForPictureArea(*program);
+    ASSERT_TRUE(area) << "no window\n" << program->Stderr();
+    compositor.ToggleMaximised();
+    ASSERT_TRUE(WaitUntilItFills(false)) << "not maximised";
+    ExpectAnimating("started maximised");
+
+    compositor.x.Xdotool({ "key", "slash" });
+    int const stopped = xtest::WaitForStandstillOn([this] { return compositor.ShownSlot(*area); },
+        std::chrono::milliseconds(2500), std::chrono::seconds(20));
+    ASSERT_GE(stopped, 0) << "it did not stop";
+    compositor.ToggleMaximised();
+    ASSERT_TRUE(WaitUntilItIsBack()) << "not restored\n" << program->Stderr();
+    EXPECT_EQ(WaitForSlot([](int) { return true; }), stopped) << "restored at another frame";
+    compositor.x.Xdotool({ "key", "period" });
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
+    ExpectNoProtocolError();
+    compositor.x.Xdotool({ "key", "Escape" });
+    ExpectEndsWithSuccess();
+}
+
+// The compositor's close (Alt+F4, sway's kill) ends the program as on X11.
+TEST_P(OnCompositor, CompositorsCloseEndsIt)
+{
+    if (!compositor.CanClose())
+        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " has no close of its own";
+    Start();
+    compositor.Close();
+    ExpectEndsWithSuccess();
+}
+
+// Weston's own bindings decide on the state the window last committed: maximise, full screen
+// twice and maximise again, quicker than one frame's delay, left the window committing a size
+// weston had not configured, which ended the program.
+TEST_P(CompositorRequests, MaximiseFullScreenTwiceAndMaximiseWithinADelay)
+{
+    Start();
+    compositor.ToggleMaximised();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    compositor.ToggleFullScreen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    compositor.ToggleFullScreen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    compositor.ToggleMaximised();
+    ExpectItSurvived("after maximise, full screen, full screen, maximise");
+}
+
+// Un-maximising a window that is also full screen: weston then configures it full screen at
+// 0 × 0, a size no window can take. Asked again, it decides on the states the window last
+// committed, and configures the same once more.
+TEST_P(CompositorRequests, UnmaximisedWhileFullScreen)
+{
+    if (!compositor.Grants(xtest::NestedCompositor::State::maximised)
+        || !compositor.Grants(xtest::NestedCompositor::State::full_screen))
+        GTEST_SKIP() << xtest::Name(compositor.compositor())
+                     << " does not make the window both maximised and full screen";
+    Start();
+    compositor.ToggleMaximised();
+    ASSERT_TRUE(WaitUntilItFills(false)) << "not maximised";
+    compositor.ToggleFullScreen();
+    ASSERT_TRUE(WaitUntilItFills(true)) << "not full screen";
+    compositor.ToggleMaximised();
+    ExpectRunning("un-maximised while full screen");
+    compositor.ToggleMaximised();
+    ExpectRunning("un-maximised again");
+    compositor.ToggleFullScreen();
+    ExpectItSurvived("once back from full screen");
+}
+
+// The compositor gone, the program ends with a failure and says why, within moments, whether Qt
+// ends the process itself then or leaves that to an event loop the program never runs.
+TEST(NativeWaylandGone, TheCompositorsEndEndsTheProgram)
+{
+    xtest::NestedCompositor compositor(xtest::Compositor::weston);
+    compositor.PointerTo({ compositor.output().width() - 5, 5 });
+    Process program(
+        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
+    std::optional<QPoint> const area = compositor.WaitForPictureArea(program);
+    ASSERT_TRUE(area) << "no window\n" << program.Stderr();
+    ASSERT_GE(xtest::WaitForSlotOn([&] { return compositor.ShownSlot(*area); },
+                  [](int slot) { return slot != 0; }, std::chrono::seconds(20)),
+        0)
+        << "the loop did not start\n"
+        << program.Stderr();
+    compositor.Kill();
+    auto const status = program.WaitExit(std::chrono::seconds(2));
+    ASSERT_TRUE(status) << "still running 2 s after its compositor went\n" << program.Stderr();
+    EXPECT_EQ(*status, 1) << program.Stderr();
+    EXPECT_NE(program.Stderr().find("Wayland connection broke"), std::string::npos)
+        << program.Stderr();
+}
+
+} // namespace
