@@ -146,20 +146,12 @@ void MainWindow::ServeChores()
     m_picture_area->FinishShowing();
 }
 
+// Looked at after each of Qt's pumps, where Qt may only have asked an event loop to quit (on X11
+// from Qt 6.11), which this program never runs. Our dispatch fails exactly when the Wayland
+// connection has.
 void MainWindow::DispatchDisplaysEvents()
 {
-    if (m_wayland && !m_wayland->DispatchArrived())
-        EndWithoutTheDisplay();
-    EndIfTheDisplayHasGone();
-}
-
-// Looked at after each of Qt's pumps, where Qt may only have asked an event loop to quit (on X11
-// from Qt 6.11), which this program never runs; and on Wayland before any event inside a pump is
-// delivered, since Qt's own answer to the broken connection, an event too, ends the process with
-// a status of its own (255 from Qt 6.5).
-void MainWindow::EndIfTheDisplayHasGone()
-{
-    if ((m_x11 && xcb_connection_has_error(m_x11)) || (m_wayland && m_wayland->Broken()))
+    if ((m_wayland && !m_wayland->DispatchArrived()) || (m_x11 && xcb_connection_has_error(m_x11)))
         EndWithoutTheDisplay();
 }
 
@@ -266,7 +258,10 @@ void MainWindow::WaitForFirstActivation()
 // window system's exposes and the updates Qt requests.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    EndIfTheDisplayHasGone();
+    // On Wayland, before any event inside a pump is delivered: Qt's own answer to a broken
+    // connection, an event too, ends the process with a status of its own (255 from Qt 6.5).
+    if (m_wayland && m_wayland->Broken())
+        EndWithoutTheDisplay();
     // The window's own states, as the compositor configured them: the widget hears of a change
     // only where its own state changes, which full screen over maximised, or maximised under
     // full screen, does not.

@@ -84,7 +84,6 @@ private:
     void ServeChores();
     // Runs our callbacks for what the compositor sent; ends the program if the display has gone.
     void DispatchDisplaysEvents();
-    void EndIfTheDisplayHasGone();
     [[noreturn]] void EndWithoutTheDisplay();
     // The compositor draws the window's title bar itself, or hands it back to the window.
     void UseBarOf(bool compositor);
