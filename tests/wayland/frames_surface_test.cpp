@@ -3,10 +3,10 @@
 #include "real_window.h"
 
 #include <chrono>
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +26,16 @@ struct FramesSurface {
 // older form is read from both.
 std::string WithObjectsNamedAsOfOld(std::string const& protocol)
 {
-    static std::regex const object("([a-z0-9_]+)#([0-9]+)");
-    return std::regex_replace(protocol, object, "$1@$2");
+    auto const is_name
+        = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+    std::string older = protocol;
+    for (std::size_t at = older.find('#'); at != std::string::npos; at = older.find('#', at + 1)) {
+        bool const names_an_object = at > 0 && is_name(older[at - 1]) && at + 1 < older.size()
+            && older[at + 1] >= '0' && older[at + 1] <= '9';
+        if (names_an_object)
+            older[at] = '@';
+    }
+    return older;
 }
 
 FramesSurface FramesSurfaceIn(std::string const& written)
