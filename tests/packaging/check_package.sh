@@ -70,9 +70,17 @@ done
 # lintian as a distribution runs it, pedantic tags included: no error and no warning. The tags
 # it may still give as information are listed, with their reasons, in the README.
 # Its scratch files go with the work folder: lintian leaves one in the temporary folder.
-TMPDIR="$work" lintian --pedantic --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
+# It ends with 0 when it found nothing to fail on and 2 when it did; anything else (1 for its own
+# failure, 127 where it is missing) means the package was never checked.
+status=0
+TMPDIR="$work" lintian --pedantic --fail-on error,warning --tag-display-limit 0 "$deb" \
+    >"$work/lintian" 2>&1 || status=$?
 cat "$work/lintian"
-if grep -E '^[EW]: ' "$work/lintian"; then
+case $status in
+0 | 2) ;;
+*) fail "lintian did not check the package (status $status)" ;;
+esac
+if [ "$status" -eq 2 ] || grep -E '^[EW]: ' "$work/lintian"; then
     fail "lintian reports errors or warnings"
 fi
 

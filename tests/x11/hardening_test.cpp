@@ -133,9 +133,8 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
 
     // Afterwards the rules still hold: "/" stops and "." steps exactly one frame; no click
     // happened, so mouse-stepping is off and moving the pointer down over the picture steps
-    // nothing. That nothing is seen through what follows it: a click then switches
-    // mouse-stepping on, and one more move down steps exactly one frame. Had the flood left
-    // mouse-stepping on, the first moves would step and the click would switch it off.
+    // nothing. A "." sent after the moves shows they have been dealt with: it alone steps. Then
+    // a click switches mouse-stepping on, and one more move down steps exactly one frame.
     PointerToTopLeft();
     x.Xdotool({ "key", "slash" });
     int const stopped = WaitForStandstill();
@@ -144,10 +143,15 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
     EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18);
     x.Xdotool({ "mousemove", "--window", id, "400", "100", "mousemove", "--window", id, "400",
-        "200", "click", "1", "mousemove", "--window", id, "400", "250" });
+        "200", "key", "period" });
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot != (stopped + 1) % 18; }), (stopped + 2) % 18)
-        << "mouse-stepping was on";
-    EXPECT_EQ(WaitForStandstill(), (stopped + 2) % 18) << "mouse-stepping was on";
+        << "mouse-stepping was on: the moves stepped";
+    EXPECT_EQ(WaitForStandstill(), (stopped + 2) % 18)
+        << "mouse-stepping was on: the moves stepped";
+    x.Xdotool({ "click", "1", "mousemove", "--window", id, "400", "250" });
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != (stopped + 2) % 18; }), (stopped + 3) % 18)
+        << "the click did not switch mouse-stepping on";
+    EXPECT_EQ(WaitForStandstill(), (stopped + 3) % 18);
 
     long const after = program->ResidentKiB();
     RecordProperty("resident_kib_before", std::to_string(before));
