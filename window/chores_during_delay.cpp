@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "chores_during_delay.h"
 
-ChoresDuringDelay::ChoresDuringDelay(anim::StepCounter& counter)
+ChoresDuringDelay::ChoresDuringDelay(
+    anim::StepCounter& counter, std::function<Clock::time_point()> now)
     : m_counter(counter)
+    , m_now(std::move(now))
 {
 }
 
@@ -10,21 +12,20 @@ ChoresDuringDelay::ChoresDuringDelay(anim::StepCounter& counter)
 // the last moments of it, which the counter then spends, called once a delay as ever.
 void ChoresDuringDelay::Count(std::uint64_t steps)
 {
-    using Clock = std::chrono::steady_clock;
     auto const last = static_cast<std::uint64_t>((interval + margin).count());
     if (!m_chores || steps <= last) {
         m_counter.Count(steps);
         return;
     }
-    auto const start = Clock::now();
+    auto const start = m_now();
     auto const left = [&] {
         auto const done
-            = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+            = std::chrono::duration_cast<std::chrono::microseconds>(m_now() - start).count();
         auto const spent = static_cast<std::uint64_t>(std::max<std::int64_t>(0, done));
         return steps > spent ? steps - spent : 0;
     };
     for (auto next = start + interval; left() > last; next += interval) {
-        while (Clock::now() < next) { }
+        while (m_now() < next) { }
         m_chores();
         m_served = true;
     }

@@ -19,7 +19,10 @@ public:
     // No chore starts this close to the delay's end, so that the delay ends on time.
     static constexpr std::chrono::microseconds margin { 1000 };
 
-    explicit ChoresDuringDelay(anim::StepCounter& counter);
+    using Clock = std::chrono::steady_clock;
+    // `now` reads the time a delay is measured by: the steady clock but in tests.
+    explicit ChoresDuringDelay(
+        anim::StepCounter& counter, std::function<Clock::time_point()> now = Clock::now);
 
     // From now on, `chores` runs every interval of each delay; none runs where it is empty.
     void Serve(std::function<void()> chores) { m_chores = std::move(chores); }
@@ -31,6 +34,7 @@ public:
 
 private:
     anim::StepCounter& m_counter;
+    std::function<Clock::time_point()> m_now;
     std::function<void()> m_chores;
     bool m_served = false;
 };

@@ -32,25 +32,44 @@ TEST(ChoresDuringDelay, ShortDelaysAndNoChoresPassStraightThrough)
     EXPECT_EQ(chores, 0);
 }
 
+// A clock that moves on a microsecond each time it is read, as a busy loop sees time pass, and
+// by as long as each chore takes.
+struct FakeClock {
+    ChoresDuringDelay::Clock::time_point now {};
+    ChoresDuringDelay::Clock::time_point Read() { return now += std::chrono::microseconds(1); }
+};
+
 // A longer delay serves the chores in it and leaves the animation's counter its last moments,
-// once a delay: the delay lasts its steps in microseconds, not the chores on top of them.
+// once a delay: the delay lasts its steps in microseconds, neither less nor the chores on top of
+// them, however long each chore takes up to the time kept free at the end.
 TEST(ChoresDuringDelay, ChoresTakeTheirTimeOutOfTheDelay)
 {
-    RecordingCounter counter;
-    ChoresDuringDelay delay(counter);
-    int chores = 0;
-    delay.Serve([&] { ++chores; });
+    using std::chrono::microseconds;
     std::uint64_t const steps = 5 * last;
-    auto const start = std::chrono::steady_clock::now();
-    delay.Count(steps);
-    auto const spent = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - start);
-    ASSERT_EQ(counter.counted.size(), 1u);
-    EXPECT_LE(counter.counted.front(), last);
-    EXPECT_GE(chores, 1);
-    // The chores and the spinning between them took the rest: together at least the delay's
-    // steps, once the counter (which here spends nothing) has had its part.
-    EXPECT_GE(static_cast<std::uint64_t>(spent.count()) + counter.counted.front(), steps);
+    for (microseconds const chore :
+        { microseconds(0), microseconds(1500), ChoresDuringDelay::interval,
+            ChoresDuringDelay::interval + ChoresDuringDelay::margin }) {
+        SCOPED_TRACE(chore.count());
+        RecordingCounter counter;
+        FakeClock clock;
+        ChoresDuringDelay delay(counter, [&] { return clock.Read(); });
+        int chores = 0;
+        delay.Serve([&] {
+            ++chores;
+            clock.now += chore;
+        });
+        auto const start = clock.now;
+        delay.Count(steps);
+        auto const spent = std::chrono::duration_cast<microseconds>(clock.now - start).count();
+        ASSERT_EQ(counter.counted.size(), 1u);
+        EXPECT_LE(counter.counted.front(), last);
+        EXPECT_GE(chores, 1);
+        // What the chores and the spinning between them took, and what the counter was left,
+        // together make the delay's steps, to the few microseconds of reading the clock.
+        auto const whole = static_cast<std::uint64_t>(spent) + counter.counted.front();
+        EXPECT_GE(whole, steps);
+        EXPECT_LE(whole, steps + 2);
+    }
 }
 
 } // namespace
