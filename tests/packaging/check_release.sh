@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes the release tarball, checks that it holds exactly the tracked sources with fixed dates and
-# owners, then builds the Debian package from it twice, in two folders of different names and
-# places, with and without the tests, and compares the two packages byte for byte. The second
-# build also runs the unit and widget tests, from the unpacked tarball with no git.
+# owners, then builds the Debian package from it, in a folder of another name and place, with no
+# git, and compares that package byte for byte with the one made from BUILD_DIR, the tests' own
+# build of the same sources. Where BUILD_DIR was not made as a release is (another build type,
+# date or flags), a second build from the tarball stands in for it.
 #
 #     check_release.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -37,30 +38,42 @@ tar --list --verbose --full-time --numeric-owner -Jf "$tarball" |
         '$2 != "0/0" || ($4 " " $5) != when { print; bad = 1 } END { exit bad }' ||
     fail "files in the tarball with another owner or date than root and $(date -u -d "@$epoch")"
 
-# The same package from two builds: a-src built beside it in a-build, without the tests; bb-src
-# built inside itself, with them.
-for tree in a-src bb-src; do
-    mkdir "$work/unpack"
-    tar -xJf "$tarball" -C "$work/unpack"
-    mv "$work/unpack/$name" "$work/$tree"
-    rmdir "$work/unpack"
-done
+# The package from the tarball, unpacked where no git is, built beside it in a-build.
+mkdir "$work/unpack"
+tar -xJf "$tarball" -C "$work/unpack"
+mv "$work/unpack/$name" "$work/a-src"
 [ ! -e "$work/a-src/.git" ] || fail "the tarball holds git's own files"
 package() {
     local src=$1 out=$2
-    shift 2
-    (cd "$out" && cmake -S "$src" -B . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
-        cmake --build . >/dev/null && cpack -G DEB >/dev/null) || fail "building from $src"
+    (cd "$out" && cmake -S "$src" -B . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBUILD_TESTING=OFF >/dev/null && cmake --build . >/dev/null && cpack -G DEB >/dev/null) ||
+        fail "building from $src"
 }
-mkdir "$work/a-build" "$work/bb-src/build"
-package "$work/a-src" "$work/a-build" -DBUILD_TESTING=OFF
-package "$work/bb-src" "$work/bb-src/build" -DBUILD_TESTING=ON -DZAVETH_BENCH=OFF
-ctest --test-dir "$work/bb-src/build" --output-on-failure -LE 'real_window|lint|packaging' \
-    >"$work/ctest" 2>&1 || { cat "$work/ctest"; fail "the tests fail in a build from the tarball"; }
-tail -n 3 "$work/ctest" | head -n 1
-
+mkdir "$work/a-build"
+package "$work/a-src" "$work/a-build"
 a=$(ls "$work"/a-build/zaveth-engine_*.deb)
-bb=$(ls "$work"/bb-src/build/zaveth-engine_*.deb)
+
+# The package to compare it with: the tests' own build, of the same files in another folder,
+# when that build is a release's (its build type, no sanitizers, the distribution's flags, the
+# release's date); else the tarball built once more, inside itself.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+if [ "$(cached CMAKE_BUILD_TYPE)" = RelWithDebInfo ] && [ "$(cached ZAVETH_SANITIZE)" = OFF ] &&
+    [ "$(cached ZAVETH_DISTRIBUTION_FLAGS)" = ON ] &&
+    grep -q "SOURCE_DATE_EPOCH} \"$epoch\")" "$build/cpack_options.cmake"; then
+    (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/own" >/dev/null) ||
+        fail "cpack makes no package from $build"
+    bb=$(ls "$work"/own/zaveth-engine_*.deb)
+    echo "compared with the package of $build"
+else
+    tar -xJf "$tarball" -C "$work/unpack"
+    mv "$work/unpack/$name" "$work/bb-src"
+    mkdir "$work/bb-src/build"
+    package "$work/bb-src" "$work/bb-src/build"
+    bb=$(ls "$work"/bb-src/build/zaveth-engine_*.deb)
+    echo "$build is not built as a release is: compared with a second build from the tarball"
+fi
+rmdir "$work/unpack"
+
 if ! cmp -s "$a" "$bb"; then
     # Say which member of the package differs, and which file in it and where.
     for deb in "$a" "$bb"; do

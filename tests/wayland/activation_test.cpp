@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "process.h"
+#include "tested_engine.h"
 
 #include <chrono>
 #include <csignal>
@@ -89,7 +90,7 @@ TEST(HeadlessWayland, WaitingForActivationCostsNoProcessor)
     // The client's side of the protocol, written to standard error, shows when the window is up:
     // named, as a desktop's window, and committed after that.
     environment["WAYLAND_DEBUG"] = "client";
-    Process program({ ZAVETH_ENGINE }, environment, { "DISPLAY" });
+    Process program({ xtest::Engine() }, environment, { "DISPLAY" });
     auto const up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto const named = [&] { return program.Stderr().find(".set_app_id("); };
     while (named() == std::string::npos

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Loaded into the program under test with LD_PRELOAD: makes one step of having the frames' shared
-// memory fail, the one ZAVETH_FAIL names (memfd_create, ftruncate or mmap), until that file is
-// closed. Every other call goes straight to the kernel, as the C library's own would.
+// memory fail, the one ZAVETH_FAIL names (memfd_create, ftruncate or mmap). Every other call
+// goes straight to the kernel, as the C library's own would.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -11,12 +12,28 @@
 
 namespace {
 
-int frames_memory = -1;
-
 bool Failing(char const* step)
 {
     char const* failing = std::getenv("ZAVETH_FAIL");
     return failing && std::strcmp(failing, step) == 0;
+}
+
+constexpr char frames_name[] = "zaveth-engine frames";
+
+// Whether `fd` is the frames' shared memory, told by the file it names now, not by a number
+// kept from its making, which a closed file gives up to the next one opened (Qt's own shared
+// memory, say).
+bool IsFramesMemory(int fd)
+{
+    if (fd < 0)
+        return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    char target[256] = {};
+    ssize_t const length = readlink(path, target, sizeof target - 1);
+    constexpr char prefix[] = "/memfd:";
+    return length > 0 && std::strncmp(target, prefix, sizeof prefix - 1) == 0
+        && std::strncmp(target + sizeof prefix - 1, frames_name, sizeof frames_name - 1) == 0;
 }
 
 } // namespace
@@ -25,28 +42,16 @@ extern "C" {
 
 int memfd_create(char const* name, unsigned flags)
 {
-    bool const frames = std::strcmp(name, "zaveth-engine frames") == 0;
-    if (frames && Failing("memfd_create")) {
+    if (std::strcmp(name, frames_name) == 0 && Failing("memfd_create")) {
         errno = EMFILE;
         return -1;
     }
-    int const fd = static_cast<int>(syscall(SYS_memfd_create, name, flags));
-    if (frames)
-        frames_memory = fd;
-    return fd;
-}
-
-// Closed, the frames' file's number may be taken again by another, Qt's own shared memory say.
-int close(int fd)
-{
-    if (fd == frames_memory)
-        frames_memory = -1;
-    return static_cast<int>(syscall(SYS_close, fd));
+    return static_cast<int>(syscall(SYS_memfd_create, name, flags));
 }
 
 int ftruncate(int fd, off_t length)
 {
-    if (fd >= 0 && fd == frames_memory && Failing("ftruncate")) {
+    if (Failing("ftruncate") && IsFramesMemory(fd)) {
         errno = ENOSPC;
         return -1;
     }
@@ -55,7 +60,7 @@ int ftruncate(int fd, off_t length)
 
 void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
 {
-    if (fd >= 0 && fd == frames_memory && Failing("mmap")) {
+    if (Failing("mmap") && IsFramesMemory(fd)) {
         errno = ENOMEM;
         return MAP_FAILED;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "nested_compositor.h"
 #include "real_window.h"
+#include "tested_engine.h"
 
 #include <chrono>
 #include <cstddef>
@@ -63,7 +64,7 @@ protected:
         auto environment = compositor.ClientEnvironment();
         environment["WAYLAND_DEBUG"] = "client";
         environment.insert(extra.begin(), extra.end());
-        program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), environment,
+        program.emplace(compositor.ClientCommand(xtest::Engine()), environment,
             std::vector<std::string> { "DISPLAY" });
         auto const area = compositor.WaitForPictureArea(*program);
         ASSERT_TRUE(area) << "no window\n" << program->Stderr();
@@ -100,11 +101,6 @@ class SharedMemoryFailing : public FramesInWeston,
 
 TEST_P(SharedMemoryFailing, FallsBackToPainting)
 {
-#ifdef ZAVETH_SANITIZED
-    // The sanitizer's runtime maps memory through its own mmap, which a preloaded one sidesteps.
-    if (GetParam() == "mmap")
-        GTEST_SKIP() << "mmap cannot be replaced under the sanitizers";
-#endif
     Run({ { "LD_PRELOAD", ZAVETH_FAILING_SHARED_MEMORY }, { "ZAVETH_FAIL", GetParam() },
         // The sanitizer's runtime need not come first: the shim only passes calls on.
         { "ASAN_OPTIONS", "verify_asan_link_order=0" } });
@@ -121,8 +117,19 @@ std::string FailingStep(testing::TestParamInfo<std::string> const& step)
     return step.param;
 }
 
-INSTANTIATE_TEST_SUITE_P(Wayland, SharedMemoryFailing,
-    testing::Values("memfd_create", "ftruncate", "mmap"), FailingStep);
+// The sanitizers' runtime maps memory through its own mmap, which a preloaded one sidesteps: that
+// step fails only in the normal build.
+std::vector<std::string> FailingSteps()
+{
+#ifdef ZAVETH_SANITIZED
+    return { "memfd_create", "ftruncate" };
+#else
+    return { "memfd_create", "ftruncate", "mmap" };
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, SharedMemoryFailing, testing::ValuesIn(FailingSteps()), FailingStep);
 
 // A compositor that stops reading for seconds while the engine runs at its fastest: the program
 // sends no frame until the compositor has drawn the one before, so nothing piles up in the
@@ -132,7 +139,7 @@ TEST(NativeWaylandStalled, ACompositorThatStopsReadingDoesNotEndTheConnection)
     xtest::NestedCompositor compositor(xtest::Compositor::weston);
     compositor.PointerTo({ compositor.output().width() - 5, 5 });
     Process program(
-        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
+        compositor.ClientCommand(xtest::Engine()), compositor.ClientEnvironment(), { "DISPLAY" });
     std::optional<QPoint> const area = compositor.WaitForPictureArea(program);
     ASSERT_TRUE(area) << "no window\n" << program.Stderr();
     auto const shown = [&] { return compositor.ShownSlot(*area); };
@@ -140,12 +147,16 @@ TEST(NativeWaylandStalled, ACompositorThatStopsReadingDoesNotEndTheConnection)
                   shown, [](int slot) { return slot != 0; }, std::chrono::seconds(20)),
         0);
     // The pointer moved to the picture's top left: the fastest run, a frame every few
-    // microseconds. Five changes in two seconds show it runs faster than the first pace.
+    // microseconds, from the end of the start pace's delay of a second, which the next change
+    // shows. Five changes in two seconds after it show it runs faster than the start pace.
+    int slot = shown();
     compositor.PointerTo(*area + QPoint(3, 3));
     compositor.x.Xdotool(
         { "mousemove", std::to_string(area->x() + 2), std::to_string(area->y() + 2) });
+    slot = xtest::WaitForSlotOn(
+        shown, [&](int now) { return now != slot; }, std::chrono::seconds(10));
     auto const started = std::chrono::steady_clock::now();
-    for (int change = 0, slot = -1; change < 5; ++change)
+    for (int change = 0; change < 5; ++change)
         slot = xtest::WaitForSlotOn(
             shown, [&](int now) { return now != slot; }, std::chrono::seconds(10));
     ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "not fast";
@@ -163,7 +174,7 @@ TEST(NativeWaylandStalled, ACompositorThatStopsReadingDoesNotEndTheConnection)
         shown, [](int) { return true; }, std::chrono::seconds(20));
     ASSERT_GE(first, 0) << "no frame once the compositor reads again\n" << program.Stderr();
     EXPECT_GE(xtest::WaitForSlotOn(
-                  shown, [&](int slot) { return slot != first; }, std::chrono::seconds(20)),
+                  shown, [&](int now) { return now != first; }, std::chrono::seconds(20)),
         0)
         << "the frames stand";
     EXPECT_EQ(program.Stderr().find("rror"), std::string::npos) << program.Stderr();

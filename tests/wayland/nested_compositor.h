@@ -20,6 +20,31 @@ namespace xtest {
 enum class Compositor { weston, mutter, sway, kwin };
 std::string Name(Compositor compositor);
 
+// What each compositor does with a window of one size, asked as its user would ask.
+// Whether it lets the window take the state: GNOME's refuses both, KDE's maximising.
+enum class State { maximised, full_screen };
+constexpr bool Grants(Compositor compositor, State state)
+{
+    return compositor == Compositor::weston || compositor == Compositor::sway
+        || (compositor == Compositor::kwin && state == State::full_screen);
+}
+// Whether it minimises: weston and sway have no key for it.
+constexpr bool CanMinimise(Compositor compositor)
+{
+    return compositor == Compositor::mutter || compositor == Compositor::kwin;
+}
+// Whether it has a close of its own: weston has none.
+constexpr bool CanClose(Compositor compositor)
+{
+    return compositor != Compositor::weston;
+}
+// Whether a right-click on the window's bar opens the desktop's menu of the window: KDE's. GNOME's
+// is gnome-shell's, which mutter nested alone does not have.
+constexpr bool HasWindowMenu(Compositor compositor)
+{
+    return compositor == Compositor::kwin;
+}
+
 // A real Wayland compositor whose output is a window at the top left of a private Xvfb, so that
 // xdotool's pointer and keys there are the compositor's seat, and its screen can be read back.
 // Programs run in it as its native Wayland clients. Everything it started ends with this object,
@@ -42,24 +67,13 @@ public:
     std::map<std::string, std::string> ClientEnvironment() const;
     std::vector<std::string> ClientCommand(std::string const& program) const;
 
-    // Whether the compositor lets a window of one size take the state: GNOME's refuses both, KDE's
-    // maximising.
-    enum class State { maximised, full_screen };
-    bool Grants(State state) const
-    {
-        return m_compositor == Compositor::weston || m_compositor == Compositor::sway
-            || (m_compositor == Compositor::kwin && state == State::full_screen);
-    }
+    using State = xtest::State;
+    bool Grants(State state) const { return xtest::Grants(m_compositor, state); }
 
     // The compositor's own ways of changing the focused window, as its user would use them: key
     // bindings, or its command or session bus where it binds no key. Each toggles.
     void ToggleMaximised();
     void ToggleFullScreen();
-    // Whether the compositor minimises (weston and sway have no key for it), and doing so.
-    bool CanMinimise() const
-    {
-        return m_compositor == Compositor::mutter || m_compositor == Compositor::kwin;
-    }
     void Minimise();
     // KWin's keeping the focused window above the others, toggled.
     void ToggleKeptAbove();
@@ -73,8 +87,6 @@ public:
     void ExpectPictureAtScale(int scale);
     // Runs one of sway's own commands, as swaymsg does.
     void Swaymsg(std::string const& command);
-    // Whether the compositor has a close of its own (weston has none), and using it.
-    bool CanClose() const { return m_compositor != Compositor::weston; }
     void Close();
 
     // Ends the compositor at once, as a crash would: its clients' connections break.

@@ -4,6 +4,7 @@
 #include "nested_compositor.h"
 #include "real_window.h"
 #include "sizes.h"
+#include "tested_engine.h"
 
 #include <QImage>
 #include <QPoint>
@@ -30,6 +31,18 @@ inline std::vector<Compositor> TriedCompositors()
     return ZAVETH_COMPOSITORS;
 }
 
+// Those of them that do what a test is about: a test runs only where it means something.
+template <typename Does>
+std::vector<Compositor> TriedCompositorsThat(Does does)
+{
+    std::vector<Compositor> those;
+    for (Compositor const compositor : TriedCompositors()) {
+        if (does(compositor))
+            those.push_back(compositor);
+    }
+    return those;
+}
+
 // A suite's run on a compositor is named after the compositor.
 inline std::string CompositorName(testing::TestParamInfo<Compositor> const& info)
 {
@@ -48,7 +61,7 @@ protected:
     void Start()
     {
         RestPointer();
-        program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), Environment(),
+        program.emplace(compositor.ClientCommand(xtest::Engine()), Environment(),
             std::vector<std::string> { "DISPLAY" });
         area = compositor.WaitForPictureArea(*program);
         ASSERT_TRUE(area) << "no window\n" << program->Stderr();
@@ -101,13 +114,26 @@ protected:
         return { area->x() + 150, top };
     }
 
-    // Waits until the window fills the output as the compositor made it, maximised or full
-    // screen: black, the window's own, left of the picture, and with `no_bar`, above it too.
+    // Waits until the window fills the output as the compositor made it. Maximised, its own bar
+    // runs across the whole output, above the black around the picture; full screen (`no_bar`)
+    // the picture is centred on black from top to bottom. Black beside the picture alone tells
+    // nothing where the empty output is black too.
     bool WaitUntilItFills(bool no_bar)
     {
         return WaitUntilTheArea([&](QImage const& screen, QPoint) {
-            return IsBlack(screen, { 10, area->y() + 150 })
-                && (!no_bar || IsBlack(screen, *area + QPoint(400, -5)));
+            if (!IsBlack(screen, { 10, area->y() + 150 }))
+                return false;
+            if (no_bar) {
+                // Centred to a few pixels: where the compositor centres it, or the window does.
+                int const centre = area->y() + sizes::window_height / 2;
+                return IsBlack(screen, *area + QPoint(400, -5))
+                    && std::abs(centre * 2 - compositor.output().height()) <= 8;
+            }
+            int const x = area->x() + 400;
+            int y = area->y() - 1;
+            while (y > 0 && IsBlack(screen, { x, y }))
+                --y;
+            return !IsBlack(screen, { x, y }) && screen.pixel(10, y) == screen.pixel(x, y);
         });
     }
 
@@ -203,6 +229,12 @@ protected:
     std::optional<QPoint> area;
 };
 
+// The compositors that do a thing to the window of their own, each tried where it does.
+class OnCompositorThatMaximises : public OnCompositor { };
+class OnCompositorThatMinimises : public OnCompositor { };
+class OnCompositorWithAClose : public OnCompositor { };
+class OnCompositorWithAWindowMenu : public OnCompositor { };
+
 // The compositor's own requests in quick succession, at the start pace, where a frame's delay
 // lasts a second: each must be answered at once, or the compositor decides the next on a state
 // the window has not yet committed, and may then configure one that no window can meet.
@@ -242,5 +274,8 @@ protected:
         EXPECT_EQ(*status, 0) << what << "\n" << program->Stderr();
     }
 };
+
+// The requests where the compositor makes the window both maximised and full screen.
+class CompositorRequestsInBothStates : public CompositorRequests { };
 
 } // namespace xtest

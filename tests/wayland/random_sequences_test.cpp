@@ -59,6 +59,23 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
         else
             compositor.Swaymsg(request);
     };
+    // The requests whose effect cannot be seen on the output: refused by the compositor (mutter
+    // neither maximises nor makes full screen a window of one size, KWin does not maximise it),
+    // or showing nothing (KWin's keeping above, with no other window; sway's going back to where
+    // the window already is).
+    auto const unseen = [&](std::string const& request) {
+        switch (compositor.compositor()) {
+        case xtest::Compositor::weston:
+            return false;
+        case xtest::Compositor::mutter:
+            return request == "maximise" || request == "full screen";
+        case xtest::Compositor::sway:
+            return request == "output * scale 1" || request == "workspace 1";
+        case xtest::Compositor::kwin:
+            return request == "maximise" || request == "keep above";
+        }
+        return true;
+    };
     for (unsigned seed = first_seed; seed < first_seed + sequences; ++seed) {
         std::mt19937 random(seed);
         Pace const pace = seed % 2 ? Pace::fast : Pace::start;
@@ -66,7 +83,12 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
             + (pace == Pace::fast ? ", k about 10^4:" : ", k = 10^6:");
         std::cout << "  " << played << std::flush;
         StartAt(pace);
+        QPoint const placed = *area;
         int const length = std::uniform_int_distribution(3, 8)(random);
+        // Whether any request was seen to take effect (the picture moved or went), and whether
+        // one that shows was given half a second to show before the next.
+        bool took_effect = false;
+        bool had_time_to_show = false;
         for (int i = 0; i < length; ++i) {
             std::string const& request = requests[std::uniform_int_distribution<std::size_t>(
                 0, requests.size() - 1)(random)];
@@ -74,9 +96,14 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
             int const gap = std::uniform_int_distribution(0, 2000)(random);
             played += " " + request + ", " + std::to_string(gap) + " ms;";
             std::cout << " " << request << ", " << gap << " ms;" << std::flush;
-            std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+            had_time_to_show = had_time_to_show || (!unseen(request) && gap >= 500);
+            auto const next = std::chrono::steady_clock::now() + std::chrono::milliseconds(gap);
+            do {
+                took_effect = took_effect || compositor.FindPictureArea() != placed;
+            } while (std::chrono::steady_clock::now() < next);
         }
-        std::cout << "\n";
+        std::cout << (took_effect ? "" : " (no effect seen)") << "\n";
+        EXPECT_TRUE(took_effect || !had_time_to_show) << "no request took effect: " << played;
         // Back where the window can be seen whole.
         if (compositor.compositor() == xtest::Compositor::sway) {
             std::string const window = "[app_id=org.zavethengine.zaveth_engine] ";

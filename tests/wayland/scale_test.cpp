@@ -2,6 +2,7 @@
 #include "nested_compositor.h"
 #include "on_compositor.h"
 #include "real_window.h"
+#include "tested_engine.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ TEST_P(AtScaleTwo, FramesStayWholePixelBlocks)
     xtest::NestedCompositor compositor(GetParam(), 2);
     compositor.PointerTo({ 5, compositor.output().height() - 5 });
     Process program(
-        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
+        compositor.ClientCommand(xtest::Engine()), compositor.ClientEnvironment(), { "DISPLAY" });
     std::optional<QPoint> const area = compositor.WaitForPictureArea(program);
     ASSERT_TRUE(area) << "no window at scale 2\n" << program.Stderr();
     auto const shown = [&] { return compositor.ShownSlot(*area); };
@@ -68,7 +69,7 @@ TEST(WaylandLiveScale, SwaysOutputScaleChangesWhileItRuns)
     xtest::NestedCompositor compositor(xtest::Compositor::sway, 3);
     compositor.PointerTo({ compositor.output().width() - 5, 5 });
     Process program(
-        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
+        compositor.ClientCommand(xtest::Engine()), compositor.ClientEnvironment(), { "DISPLAY" });
     for (int const scale : { 3, 2, 1, 3 }) {
         if (scale != compositor.scale())
             compositor.SetScale(scale);
@@ -87,7 +88,7 @@ TEST(WaylandLiveScale, ChangedWhileOnAnotherWorkspace)
     xtest::NestedCompositor compositor(xtest::Compositor::sway, 3);
     compositor.PointerTo({ compositor.output().width() - 5, 5 });
     Process program(
-        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
+        compositor.ClientCommand(xtest::Engine()), compositor.ClientEnvironment(), { "DISPLAY" });
     ExpectFramesGoOnAtScale(compositor, program);
     for (int const scale : { 2, 1, 3 }) {
         if (HasFatalFailure())
@@ -111,7 +112,7 @@ TEST(WaylandLiveScale, MovedBetweenOutputsOfTwoScales)
     // On the first output, where the window opens, clear of where it opens.
     compositor.PointerTo({ 5, 5 });
     Process program(
-        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
+        compositor.ClientCommand(xtest::Engine()), compositor.ClientEnvironment(), { "DISPLAY" });
     ExpectFramesGoOnAtScale(compositor, program);
     for (auto const& [output, scale] : { std::pair { "X11-2", 2 }, std::pair { "X11-1", 1 } }) {
         if (HasFatalFailure())
@@ -130,7 +131,8 @@ TEST(WaylandLiveScale, MovedBetweenOutputsOfTwoScales)
 
 // Qt's own scale factor on an output of scale 1: the frames are whole 2 × 2 blocks where the
 // picture area is, and the pointer's place over the picture keeps its meaning, in the picture's
-// own units: a click there turns mouse-stepping on, and a move down steps one frame forwards.
+// own units: a click at its far corner turns mouse-stepping on, and a move down steps one frame
+// forwards.
 TEST(WaylandQtScaleFactor, TwoGivesWholeBlocksAndTheRightPlaces)
 {
     xtest::NestedCompositor compositor(xtest::Compositor::sway, 3);
@@ -139,7 +141,7 @@ TEST(WaylandQtScaleFactor, TwoGivesWholeBlocksAndTheRightPlaces)
     compositor.PointerTo({ compositor.output().width() - 5, 5 });
     auto environment = compositor.ClientEnvironment();
     environment["QT_SCALE_FACTOR"] = "2";
-    Process program(compositor.ClientCommand(ZAVETH_ENGINE), environment, { "DISPLAY" });
+    Process program(compositor.ClientCommand(xtest::Engine()), environment, { "DISPLAY" });
     auto const area = compositor.WaitForPictureArea(program);
     ASSERT_TRUE(area) << "no picture in whole 2 x 2 blocks\n" << program.Stderr();
     auto const shown = [&] { return compositor.ShownSlot(*area); };
@@ -150,10 +152,12 @@ TEST(WaylandQtScaleFactor, TwoGivesWholeBlocksAndTheRightPlaces)
     int const stopped = xtest::WaitForStandstillOn(
         shown, std::chrono::milliseconds(2500), std::chrono::seconds(20));
     ASSERT_GE(stopped, 0) << "it did not stop";
-    // A click on the picture (200, 5 in its pixels) and a move down within it.
-    QPoint const at = *area + QPoint(2 + 400, 2 + 10);
+    // A click near the picture's bottom right (940, 250 in its pixels) and a move down within
+    // it. Mapped without Qt's factor, the click would fall beyond the window, mouse-stepping
+    // would stay off, and the move would set the speed of an engine standing still.
+    QPoint const at = *area + QPoint(2 + 1880, 2 + 500);
     compositor.ClickAt(at);
-    compositor.x.Xdotool({ "mousemove", std::to_string(at.x()), std::to_string(at.y() + 40) });
+    compositor.x.Xdotool({ "mousemove", std::to_string(at.x()), std::to_string(at.y() + 60) });
     EXPECT_EQ(xtest::WaitForSlotOn(
                   shown, [&](int slot) { return slot != stopped; }, std::chrono::seconds(10)),
         (stopped + 1) % 18);

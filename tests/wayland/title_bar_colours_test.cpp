@@ -4,6 +4,7 @@
 // the program runs.
 #include "nested_compositor.h"
 #include "real_window.h"
+#include "tested_engine.h"
 
 #include <QColor>
 #include <algorithm>
@@ -43,7 +44,7 @@ public:
         std::vector<std::string> unset { "DISPLAY" };
         if (!desktop.contains("XDG_CURRENT_DESKTOP"))
             unset.emplace_back("XDG_CURRENT_DESKTOP");
-        program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), environment, unset);
+        program.emplace(compositor.ClientCommand(xtest::Engine()), environment, unset);
     }
 
     // The colour of the bar's left margin, right above the picture area, where no text is drawn;
@@ -209,8 +210,7 @@ class TitleBarShots : public testing::TestWithParam<Shot> { };
 TEST_P(TitleBarShots, OfTheRealWindow)
 {
     char const* folder = std::getenv("ZAVETH_TITLE_BAR_SHOTS");
-    if (!folder)
-        GTEST_SKIP() << "set ZAVETH_TITLE_BAR_SHOTS to a folder to take the title bar's shots";
+    ASSERT_NE(folder, nullptr);
     Shot const& shot = GetParam();
     NestedCompositor compositor(shot.compositor);
     std::map<std::string, std::string> desktop;
@@ -259,8 +259,13 @@ TEST_P(TitleBarShots, OfTheRealWindow)
         << file;
 }
 
-INSTANTIATE_TEST_SUITE_P(Wayland, TitleBarShots,
-    testing::Values(Shot { "weston", Compositor::weston, 0, {}, 0, false },
+// The shots are taken (by scripts/title_bar_shots) only where ZAVETH_TITLE_BAR_SHOTS names the
+// folder for them; elsewhere they are not among the tests at all.
+std::vector<Shot> WantedShots()
+{
+    if (!std::getenv("ZAVETH_TITLE_BAR_SHOTS"))
+        return {};
+    return { Shot { "weston", Compositor::weston, 0, {}, 0, false },
         Shot { "mutter-light", Compositor::mutter, 0, {}, adwaita_light, false },
         Shot { "mutter-dark", Compositor::mutter, 1, {}, adwaita_dark, false },
         Shot { "sway", Compositor::sway, 0, {}, 0, false },
@@ -269,11 +274,15 @@ INSTANTIATE_TEST_SUITE_P(Wayland, TitleBarShots,
             false },
         Shot { "kwin-breeze-dark", Compositor::kwin, 0,
             { "49,54,59", "252,252,252", "42,46,50", "161,169,177" }, qRgb(49, 54, 59), false },
-        Shot { "weston-full-screen", Compositor::weston, 0, {}, 0, true }),
+        Shot { "weston-full-screen", Compositor::weston, 0, {}, 0, true } };
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, TitleBarShots, testing::ValuesIn(WantedShots()),
     [](testing::TestParamInfo<Shot> const& shot) {
         std::string name = shot.param.name;
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TitleBarShots);
 
 } // namespace

@@ -14,6 +14,7 @@
 namespace {
 
 using xtest::OnCompositor;
+using xtest::OnCompositorWithAWindowMenu;
 
 // The window's own title bar is the only one: right above the picture area, the width of the
 // window, in one colour but for the title's text, whose last part, "ESC to Quit", is drawn in the
@@ -102,20 +103,22 @@ TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
         now = compositor.FindPictureArea();
     }
     ASSERT_TRUE(now && *now != start) << "the window did not move";
-    // Once it moves, it goes where the pointer goes.
-    auto const settled = [&] {
+    // Once it moves, it goes where the pointer goes. The back and forth was sideways only: the
+    // move down, once the window shows it, has been applied after all of them, and the window
+    // then stands until the next move.
+    auto const settled = [&](int from_y) {
         std::optional<QPoint> previous;
         while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             auto const found = compositor.FindPictureArea();
-            if (found && found == previous)
+            if (found && found->y() != from_y && found == previous)
                 return *found;
             previous = found;
         }
         return QPoint(-1, -1);
     };
     moveTo(at + QPoint(-60, 50));
-    QPoint const first = settled();
+    QPoint const first = settled(start.y());
     moveTo(at + QPoint(-40, 0));
     QPoint const expected = first + QPoint(-40, 0);
     while (compositor.FindPictureArea() != expected && std::chrono::steady_clock::now() < deadline)
@@ -161,11 +164,12 @@ TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
         compositor.x.Xdotool(command);
         RestPointer();
         // Where the compositor starts the move from the pointer's place when the request comes,
-        // rather than from the press, a loaded machine may cost it the first of the moves: the
-        // window must still follow, most of the way and never lost.
+        // rather than from the press, a loaded machine may cost it the first of the four moves,
+        // which comes a tenth of a second after the press: the window must still follow at
+        // least the other three, 150 pixels, and never be lost.
         QPoint const expected = start + QPoint(by, 0);
         auto const followed = [&](std::optional<QPoint> const& now) {
-            return now && now->y() == start.y() && (now->x() - start.x()) * by >= by * by / 2;
+            return now && now->y() == start.y() && (now->x() - start.x()) * by >= by * by * 3 / 4;
         };
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (
@@ -185,12 +189,10 @@ TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
 }
 
 // A right-click on the bar opens the compositor's own menu of the window, where the desktop has
-// one (GNOME's and KDE's): it shows beside the pointer, over a picture that stands still.
-TEST_P(OnCompositor, RightClickOnTheBarShowsTheWindowMenu)
+// one: KDE's. (GNOME's is drawn by its shell, which a nested mutter does not run: there the
+// click shows nothing.) It shows beside the pointer, over a picture that stands still.
+TEST_P(OnCompositorWithAWindowMenu, RightClickOnTheBarShowsTheWindowMenu)
 {
-    if (compositor.compositor() != xtest::Compositor::mutter
-        && compositor.compositor() != xtest::Compositor::kwin)
-        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " has no window menu";
     Start();
     compositor.x.Xdotool({ "key", "slash" });
     ASSERT_GE(xtest::WaitForStandstillOn([this] { return compositor.ShownSlot(*area); },
@@ -198,16 +200,30 @@ TEST_P(OnCompositor, RightClickOnTheBarShowsTheWindowMenu)
         0);
     QPoint const grip = *area + QPoint(300, -8);
     compositor.PointerTo(grip);
-    QRect const beside(grip + QPoint(2, 12), QSize(120, 60));
-    QImage const before = compositor.Screen().copy(beside);
+    // The menu opens below and right of the pointer, over the picture, which stands still: in a
+    // block there, clear of the pointer's own drawing, its lines of text show, on a background
+    // that may be as white as the picture's. A bar that only turns inactive, or a pointer that
+    // changes its shape, changes nothing there.
+    QRect const beside(grip + QPoint(4, 30), QSize(120, 50));
+    QImage const before = compositor.Screen();
+    int most = 0;
+    auto const menu_there = [&](QImage const& now) {
+        int changed = 0;
+        for (int y = beside.top(); y <= beside.bottom(); ++y) {
+            for (int x = beside.left(); x <= beside.right(); ++x)
+                changed += now.pixel(x, y) != before.pixel(x, y);
+        }
+        most = std::max(most, changed);
+        return changed * 50 >= beside.width() * beside.height();
+    };
     compositor.x.Xdotool({ "click", "3" });
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool shown = false;
     while (!shown && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        shown = compositor.Screen().copy(beside) != before;
+        shown = menu_there(compositor.Screen());
     }
-    EXPECT_TRUE(shown) << "no menu beside the pointer";
+    EXPECT_TRUE(shown) << "no menu beside the pointer: at most " << most << " pixels changed";
     ASSERT_TRUE(program->Running()) << program->Stderr();
     // Esc closes the menu; once the window has the keys again, Esc ends the program.
     auto const ended = std::chrono::steady_clock::now() + std::chrono::seconds(20);

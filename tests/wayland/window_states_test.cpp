@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "on_compositor.h"
+#include "tested_engine.h"
 
 #include <chrono>
 #include <csignal>
@@ -11,7 +12,11 @@
 namespace {
 
 using xtest::CompositorRequests;
+using xtest::CompositorRequestsInBothStates;
 using xtest::OnCompositor;
+using xtest::OnCompositorThatMaximises;
+using xtest::OnCompositorThatMinimises;
+using xtest::OnCompositorWithAClose;
 using xtest::Process;
 
 // The compositor's own maximise and full screen, each there and back, while the engine runs: the
@@ -59,10 +64,8 @@ TEST_P(OnCompositor, OwnMaximiseAndFullScreenKeepItRunning)
 
 // Minimised, the window gets no word from the compositor that a frame was drawn: the loop must
 // not wait for one. It runs on unseen, counting busily, and ends on a signal as ever.
-TEST_P(OnCompositor, MinimisedItRunsOn)
+TEST_P(OnCompositorThatMinimises, MinimisedItRunsOn)
 {
-    if (!compositor.CanMinimise())
-        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " has no minimise of its own";
     Start();
     compositor.Minimise();
     auto const hidden = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -81,14 +84,14 @@ TEST_P(OnCompositor, MinimisedItRunsOn)
     EXPECT_EQ(program->WaitExit(std::chrono::seconds(10)), 128 + SIGTERM);
 }
 
-// Maximised as soon as it is on screen, before its loop has begun, and restored while the engine
-// stands still: the loop starts in the maximised window, and a step once it is back shows.
-TEST_P(OnCompositor, MaximisedMidStartUpAndRestoredStandingStill)
+// Maximised as soon as it is first seen on the output, and restored while the engine stands still:
+// it goes on in the maximised window, and a step once it is back shows. (By the time the output
+// shows the window, its loop has begun: the start-up's frame is drawn and replaced before the
+// compositor's first picture of it can be read back.)
+TEST_P(OnCompositorThatMaximises, MaximisedAsSoonAsSeenAndRestoredStandingStill)
 {
-    if (!compositor.Grants(xtest::NestedCompositor::State::maximised))
-        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " does not maximise it";
     RestPointer();
-    program.emplace(compositor.ClientCommand(ZAVETH_ENGINE), Environment(),
+    program.emplace(compositor.ClientCommand(xtest::Engine()), Environment(),
         std::vector<std::string> { "DISPLAY" });
     area = compositor.WaitForPictureArea(*program);
     ASSERT_TRUE(area) << "no window\n" << program->Stderr();
@@ -111,10 +114,8 @@ TEST_P(OnCompositor, MaximisedMidStartUpAndRestoredStandingStill)
 }
 
 // The compositor's close (Alt+F4, sway's kill) ends the program as on X11.
-TEST_P(OnCompositor, CompositorsCloseEndsIt)
+TEST_P(OnCompositorWithAClose, CompositorsCloseEndsIt)
 {
-    if (!compositor.CanClose())
-        GTEST_SKIP() << xtest::Name(compositor.compositor()) << " has no close of its own";
     Start();
     compositor.Close();
     ExpectEndsWithSuccess();
@@ -122,12 +123,19 @@ TEST_P(OnCompositor, CompositorsCloseEndsIt)
 
 // Weston's own bindings decide on the state the window last committed: maximise, full screen
 // twice and maximise again, quicker than one frame's delay, left the window committing a size
-// weston had not configured, which ended the program.
+// weston had not configured, which ended the program. Where the compositor maximises, the first
+// maximise is seen to fill the output; mutter and KWin refuse to maximise a window of one size,
+// and the full-screen requests come and go within 150 ms: there only the window's surviving them
+// shows.
 TEST_P(CompositorRequests, MaximiseFullScreenTwiceAndMaximiseWithinADelay)
 {
     Start();
+    auto const first = std::chrono::steady_clock::now();
     compositor.ToggleMaximised();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (compositor.Grants(xtest::State::maximised)) {
+        EXPECT_TRUE(WaitUntilItFills(false)) << "the first maximise was not seen";
+    }
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(1500));
     compositor.ToggleFullScreen();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     compositor.ToggleFullScreen();
@@ -139,12 +147,8 @@ TEST_P(CompositorRequests, MaximiseFullScreenTwiceAndMaximiseWithinADelay)
 // Un-maximising a window that is also full screen: weston then configures it full screen at
 // 0 × 0, a size no window can take. Asked again, it decides on the states the window last
 // committed, and configures the same once more.
-TEST_P(CompositorRequests, UnmaximisedWhileFullScreen)
+TEST_P(CompositorRequestsInBothStates, UnmaximisedWhileFullScreen)
 {
-    if (!compositor.Grants(xtest::NestedCompositor::State::maximised)
-        || !compositor.Grants(xtest::NestedCompositor::State::full_screen))
-        GTEST_SKIP() << xtest::Name(compositor.compositor())
-                     << " does not make the window both maximised and full screen";
     Start();
     compositor.ToggleMaximised();
     ASSERT_TRUE(WaitUntilItFills(false)) << "not maximised";
@@ -165,7 +169,7 @@ TEST(NativeWaylandGone, TheCompositorsEndEndsTheProgram)
     xtest::NestedCompositor compositor(xtest::Compositor::weston);
     compositor.PointerTo({ compositor.output().width() - 5, 5 });
     Process program(
-        compositor.ClientCommand(ZAVETH_ENGINE), compositor.ClientEnvironment(), { "DISPLAY" });
+        compositor.ClientCommand(xtest::Engine()), compositor.ClientEnvironment(), { "DISPLAY" });
     std::optional<QPoint> const area = compositor.WaitForPictureArea(program);
     ASSERT_TRUE(area) << "no window\n" << program.Stderr();
     ASSERT_GE(xtest::WaitForSlotOn([&] { return compositor.ShownSlot(*area); },

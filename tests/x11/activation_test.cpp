@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "real_window.h"
+#include "tested_engine.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -115,7 +116,7 @@ protected:
 TEST_F(WithheldActivation, WaitsAsleepAndStartsWhenTheWindowComesUp)
 {
     HoldingWindowManager manager(x.Environment().at("DISPLAY"));
-    program.emplace(std::vector<std::string> { ZAVETH_ENGINE }, x.Environment(),
+    program.emplace(std::vector<std::string> { xtest::Engine() }, x.Environment(),
         std::vector<std::string> { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
     auto const held = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (manager.HeldBack() == 0 && std::chrono::steady_clock::now() < held)

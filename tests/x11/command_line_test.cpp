@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "real_window.h"
+#include "tested_engine.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ struct Ended {
 
 Ended RunWithoutDisplay(std::vector<std::string> const& arguments)
 {
-    std::vector<std::string> argv { ZAVETH_ENGINE };
+    std::vector<std::string> argv { xtest::Engine() };
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     Process program(argv, {}, { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" });
     auto const status = program.WaitExit(std::chrono::seconds(20));
@@ -67,7 +68,7 @@ TEST(CommandLine, NoDisplaySaysSoPlainly)
 TEST(CommandLine, UnreachableDisplaySaysSoWithoutAdviceToReinstall)
 {
     Process program(
-        { ZAVETH_ENGINE }, { { "DISPLAY", ":9999" } }, { "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" });
+        { xtest::Engine() }, { { "DISPLAY", ":9999" } }, { "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" });
     auto const status = program.WaitExit(std::chrono::seconds(20));
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 1);
@@ -82,8 +83,8 @@ TEST(CommandLine, UnreachableDisplaySaysSoWithoutAdviceToReinstall)
 TEST(CommandLine, QtOptionsStillWorkAndTheWindowClassIsTheApplicationId)
 {
     xtest::XSession x;
-    Process program({ ZAVETH_ENGINE, "-platform", "xcb", "-name", "engine-test" }, x.Environment(),
-        { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
+    Process program({ xtest::Engine(), "-platform", "xcb", "-name", "engine-test" },
+        x.Environment(), { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
     auto const window = x.FindWindow(xtest::title, std::chrono::seconds(20), program.pid());
     ASSERT_TRUE(window) << program.Stderr();
     EXPECT_NE(

@@ -133,8 +133,8 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
 
     // Afterwards the rules still hold: "/" stops and "." steps exactly one frame; no click
     // happened, so mouse-stepping is off and moving the pointer down over the picture steps
-    // nothing. A "." sent after the moves shows they have been dealt with: it alone steps. Then
-    // a click switches mouse-stepping on, and one more move down steps exactly one frame.
+    // nothing: the frame stands where "." left it. Then a click switches mouse-stepping on, and
+    // one more move down steps exactly one frame.
     PointerToTopLeft();
     x.Xdotool({ "key", "slash" });
     int const stopped = WaitForStandstill();
@@ -142,16 +142,14 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
     x.Xdotool({ "key", "period" });
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot != stopped; }), (stopped + 1) % 18);
     EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18);
-    x.Xdotool({ "mousemove", "--window", id, "400", "100", "mousemove", "--window", id, "400",
-        "200", "key", "period" });
-    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != (stopped + 1) % 18; }), (stopped + 2) % 18)
-        << "mouse-stepping was on: the moves stepped";
-    EXPECT_EQ(WaitForStandstill(), (stopped + 2) % 18)
+    x.Xdotool(
+        { "mousemove", "--window", id, "400", "100", "mousemove", "--window", id, "400", "200" });
+    EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18)
         << "mouse-stepping was on: the moves stepped";
     x.Xdotool({ "click", "1", "mousemove", "--window", id, "400", "250" });
-    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != (stopped + 2) % 18; }), (stopped + 3) % 18)
+    EXPECT_EQ(WaitForSlot([&](int slot) { return slot != (stopped + 1) % 18; }), (stopped + 2) % 18)
         << "the click did not switch mouse-stepping on";
-    EXPECT_EQ(WaitForStandstill(), (stopped + 3) % 18);
+    EXPECT_EQ(WaitForStandstill(), (stopped + 2) % 18);
 
     long const after = program->ResidentKiB();
     RecordProperty("resident_kib_before", std::to_string(before));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "real_window.h"
+#include "tested_engine.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ TEST_P(HighDensity, WindowDoublesAndPictureStaysCrisp)
     auto environment = x.Environment();
     if (GetParam().scale_factor)
         environment["QT_SCALE_FACTOR"] = GetParam().scale_factor;
-    xtest::Process program({ ZAVETH_ENGINE }, environment, { "QT_QPA_PLATFORM" });
+    xtest::Process program({ xtest::Engine() }, environment, { "QT_QPA_PLATFORM" });
     auto const window = x.FindWindow(xtest::title, std::chrono::seconds(10), program.pid());
     ASSERT_TRUE(window) << program.Stderr();
     EXPECT_EQ(x.ClientGeometry(*window).size(), QSize(1902, 602));

@@ -3,6 +3,7 @@
 
 #include "frame_pictures.h"
 #include "sizes.h"
+#include "tested_engine.h"
 #include "x_session.h"
 
 #include <array>
@@ -83,7 +84,7 @@ protected:
     void Start(std::vector<std::string> wrapper = {},
         std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        wrapper.emplace_back(ZAVETH_ENGINE);
+        wrapper.emplace_back(xtest::Engine());
         program.emplace(wrapper, x.Environment(),
             std::vector<std::string> { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
         auto const found = x.FindWindow(title, timeout, program->pid());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "real_window.h"
+#include "tested_engine.h"
 
 #include <csignal>
 
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, OnEveryDesktop,
 TEST(SmallScreen, KeepsTheTitleBarsLeftEndOnScreen)
 {
     xtest::XSession x(WindowManager::openbox, { 800, 600 });
-    xtest::Process program({ ZAVETH_ENGINE }, x.Environment(), { "QT_QPA_PLATFORM" });
+    xtest::Process program({ xtest::Engine() }, x.Environment(), { "QT_QPA_PLATFORM" });
     auto const window = x.FindWindow(title, std::chrono::seconds(20), program.pid());
     ASSERT_TRUE(window) << program.Stderr();
     QRect const frame = x.FrameGeometry(*window);
@@ -250,7 +251,7 @@ TEST_F(RealWindow, AFailedInputCommandIsNotReplayed)
 TEST(NoDisplay, EndsAtOnceWithAMessage)
 {
     xtest::Process program(
-        { ZAVETH_ENGINE }, {}, { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" });
+        { xtest::Engine() }, {}, { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" });
     auto const status = program.WaitExit(std::chrono::seconds(10));
     ASSERT_TRUE(status);
     EXPECT_NE(*status, 0);

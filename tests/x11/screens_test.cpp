@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "real_window.h"
+#include "tested_engine.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ class ScreenDepth : public testing::TestWithParam<int> { };
 TEST_P(ScreenDepth, ShowsTheFramesAndEndsOnEsc)
 {
     XSession x(WindowManager::openbox, XSession::screen_size, {}, GetParam());
-    Process program({ ZAVETH_ENGINE }, x.Environment(), { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
+    Process program({ xtest::Engine() }, x.Environment(), { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
     auto const window = x.FindWindow(xtest::title, std::chrono::seconds(20), program.pid());
     ASSERT_TRUE(window) << program.Stderr();
     std::array<QImage, 18> expected;
@@ -44,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Bits, ScreenDepth, testing::Values(16, 30));
 TEST(EightBitScreen, EndsAtStartSayingWhy)
 {
     XSession x(WindowManager::openbox, XSession::screen_size, {}, 8);
-    Process program({ ZAVETH_ENGINE }, x.Environment(), { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
+    Process program({ xtest::Engine() }, x.Environment(), { "QT_QPA_PLATFORM", "WAYLAND_DISPLAY" });
     auto const status = program.WaitExit(std::chrono::seconds(20));
     ASSERT_TRUE(status) << "still running";
     EXPECT_EQ(*status, 1);
