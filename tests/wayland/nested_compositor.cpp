@@ -385,6 +385,14 @@ void NestedCompositor::Minimise()
         x.Xdotool({ "key", "super+h" });
 }
 
+void NestedCompositor::Unminimise()
+{
+    if (m_compositor == Compositor::kwin)
+        KWinShortcut("Walk Through Windows");
+    else
+        x.Xdotool({ "key", "alt+Tab" });
+}
+
 void NestedCompositor::ToggleKeptAbove()
 {
     KWinShortcut("Window Above Other Windows");

@@ -75,6 +75,9 @@ public:
     void ToggleMaximised();
     void ToggleFullScreen();
     void Minimise();
+    // Brings the minimised window back, as its user would: KWin's and mutter's switch to the next
+    // window, which with one window is that one.
+    void Unminimise();
     // KWin's keeping the focused window above the others, toggled.
     void ToggleKeptAbove();
     // GNOME's switch to the workspace below or above the one shown, with its keys.

@@ -13,6 +13,7 @@ namespace {
 
 using xtest::CompositorRequests;
 using xtest::CompositorRequestsInBothStates;
+using xtest::NestedCompositor;
 using xtest::OnCompositor;
 using xtest::OnCompositorThatMaximises;
 using xtest::OnCompositorThatMinimises;
@@ -63,22 +64,43 @@ TEST_P(OnCompositor, OwnMaximiseAndFullScreenKeepItRunning)
 }
 
 // Minimised, the window gets no word from the compositor that a frame was drawn: the loop must
-// not wait for one. It runs on unseen, counting busily, and ends on a signal as ever.
+// not wait for one. It runs on unseen, counting busily, at its pace: brought back after some
+// seconds at the start pace of a frame a second, it shows a frame as many slots on. It ends on a
+// signal as ever.
 TEST_P(OnCompositorThatMinimises, MinimisedItRunsOn)
 {
     Start();
+    int const before = compositor.ShownSlot(*area);
+    ASSERT_GE(before, 0);
+    auto const minimised = std::chrono::steady_clock::now();
     compositor.Minimise();
     auto const hidden = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (compositor.FindPictureArea() && std::chrono::steady_clock::now() < hidden)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_FALSE(compositor.FindPictureArea()) << "not minimised";
+    // Three seconds of the program's processor time: of counting, where it runs on.
     double const cpu = program->CpuSeconds();
     auto const counted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (program->Running() && program->CpuSeconds() < cpu + 0.5
+    while (program->Running() && program->CpuSeconds() < cpu + 3
         && std::chrono::steady_clock::now() < counted)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(program->Running()) << program->Stderr();
-    EXPECT_GE(program->CpuSeconds(), cpu + 0.5) << "the loop stopped";
+    EXPECT_GE(program->CpuSeconds(), cpu + 3) << "the loop stopped";
+
+    compositor.Unminimise();
+    ASSERT_TRUE(NestedCompositor::WaitFor(
+        [&] { return compositor.FindPictureArea().has_value(); }, std::chrono::seconds(10)))
+        << "not brought back";
+    area = compositor.FindPictureArea();
+    int const after = WaitForSlot([](int) { return true; });
+    double const seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - minimised).count();
+    ASSERT_GE(after, 0);
+    // The frame shown now is as many slots on as seconds passed, give or take the slot that was
+    // under way and the moments of looking.
+    int const moved = (after - before + 18) % 18;
+    EXPECT_GE(moved, static_cast<int>(seconds) - 2) << seconds << " s passed";
+    EXPECT_LE(moved, static_cast<int>(seconds) + 1) << seconds << " s passed";
     ExpectNoProtocolError();
     program->Signal(SIGTERM);
     EXPECT_EQ(program->WaitExit(std::chrono::seconds(10)), 128 + SIGTERM);
