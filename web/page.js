@@ -115,12 +115,15 @@ var ZavethPage = (function () {
 
   // The whole picture and the whole title in view, at the largest whole number of device pixels
   // per frame pixel that fits the screen's width and height; where none fits, scaled down to the
-  // room there is. Again on every turn, resize or zoom.
+  // room there is. Never larger than the desktop program shows it: at most the whole factor
+  // nearest the device pixel ratio, so that a wide window keeps the picture at its own size.
+  // Again on every turn, resize or zoom.
   function fit() {
     var ratio = window.devicePixelRatio || 1;
     var framedWidth = frameWidth + 2 * facts.pictureFrame;
     var room = Math.floor((document.documentElement.clientWidth - 2 * sideMargin) * ratio);
-    for (var factor = Math.floor(room / framedWidth); factor >= 1; --factor) {
+    var largest = Math.max(1, Math.round(ratio));
+    for (var factor = Math.min(largest, Math.floor(room / framedWidth)); factor >= 1; --factor) {
       showWhole(factor, ratio);
       if (spareHeight() >= 0) return settle(ratio);
     }
