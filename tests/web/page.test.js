@@ -99,8 +99,8 @@ async function stoppedSlot(page) {
   });
 }
 
-async function waitForSlot(page, slot) {
-  await until(`the frame of slot ${slot}`, async () => (await shownSlot(page)) === slot);
+async function waitForSlot(page, slot, after = '') {
+  await until(`the frame of slot ${slot}${after}`, async () => (await shownSlot(page)) === slot);
 }
 
 const wrap = (slot) => ((slot % 18) + 18) % 18;
@@ -592,10 +592,10 @@ for (const name of browserNames) {
         let slot = await stoppedSlot(page);
         await pressButton(page, 'Stop, then step forwards', mobile);
         slot = wrap(slot + 1);
-        await waitForSlot(page, slot);
+        await waitForSlot(page, slot, ' after a second "Stop, then step forwards"');
         await pressButton(page, 'Stop, then step back', mobile);
         slot = wrap(slot - 1);
-        await waitForSlot(page, slot);
+        await waitForSlot(page, slot, ' after "Stop, then step back"');
         await pressButton(page, 'Run backwards', mobile);
         assert.equal(await turning(page), 'backwards', 'after "Run backwards"');
         await pressButton(page, 'Run forwards', mobile);
