@@ -54,6 +54,8 @@ var ZavethPage = (function () {
     if (wakeUp && !ended) wakeUp();
   };
 
+  // Frame 1 is on the screen once the browser has loaded its image (the image's own handler
+  // marks it then), or once the program has shown it, whichever comes first.
   function markFirstFrame() {
     if (performance.getEntriesByName('zaveth-first-frame').length === 0)
       performance.mark('zaveth-first-frame');
@@ -385,10 +387,6 @@ var ZavethPage = (function () {
     });
   }
 
-  // Frame 1 is on the screen as soon as the browser has decoded it: the page shows it before
-  // the program runs.
-  if (firstFrame.complete) markFirstFrame();
-  else firstFrame.addEventListener('load', markFirstFrame, { once: true });
   // The script runs: the line for browsers without it goes.
   status.textContent = '';
   pictureFrame.style.borderColor = facts.frameColour;
