@@ -1,34 +1,48 @@
 // SPDX-License-Identifier: MIT
-// The page's side of the program: the title bar, the canvas that is Picture1, the input queue the
-// program's pumps read, and the end. The program (PageWindow) calls in through page_library.js.
+// The page's side of the program: the title bar, the canvas that is Picture1 and its size on the
+// screen, the buttons, the input queue the program's pumps read, and the end. The program
+// (PageWindow) calls in through page_library.js.
 
 var ZavethPage = (function () {
-  // What the program hands over when it starts (setUp): the title, the picture's and the title
-  // bar's sizes, the frame's colour and where each field of an input goes.
-  var facts = null;
-  var frameWidth = 0;
-  var frameHeight = 0;
+  // The title, the picture's and the title bar's sizes and the frame's colour, written into the
+  // page when it was built: the page takes its shape before the program has started.
+  var facts = JSON.parse(document.getElementById('PageFacts').textContent);
+  var frameWidth = facts.pictureWidth;
+  var frameHeight = facts.pictureHeight;
+  // Where each field of an input goes, from the program when it starts (setUp).
+  var inputLayout = null;
   // Two presses of the primary button this close in time and place make a double-click. The
   // page cannot read the desktop's setting; this is the common default. A finger lands less
   // exactly than a mouse.
   var doubleClickMs = 500;
   var doubleClickDistance = { mouse: 5, other: 16 };
+  // The title's letters, in CSS pixels: as large as fit, never smaller than can be read.
+  var largestLetters = 15;
+  var smallestLetters = 10;
+  // Room left free beside the whole, in CSS pixels.
+  var sideMargin = 8;
 
   var canvas = document.getElementById('Picture1');
   var context = canvas.getContext('2d', { alpha: false });
+  var firstFrame = document.getElementById('FirstFrame');
   var whole = document.getElementById('Morvane_Zaveth');
   var pictureFrame = document.getElementById('PictureFrame');
   var titleBar = document.getElementById('TitleBar');
   var titleText = document.getElementById('TitleText');
+  var help = document.getElementById('Help');
+  var buttons = Array.from(document.querySelectorAll('#Controls button'));
   var status = document.getElementById('Status');
   // Every listener goes with the end of the program.
   var listening = new AbortController();
+  // Each frame at its own size, and, while the picture is scaled down, at the canvas's size.
   var frames = [];
+  var scaled = [];
   var shown = -1;
   var queue = [];
   var leftPressedInside = false;
   var lastPress = null;
   var ended = false;
+  var ratioWatch = null;
 
   // The program's turn comes back through a message to itself: unlike a timer, a message is not
   // held back by the browser's minimum delay for nested timers.
@@ -40,24 +54,101 @@ var ZavethPage = (function () {
     if (wakeUp && !ended) wakeUp();
   };
 
-  // Each frame pixel covers a whole square of device pixels: factor × factor, the whole factor
-  // nearest the device pixel ratio, so that the picture is never smeared between device pixels.
-  // At a fractional ratio (1.25, 1.5, a zoomed page) the picture is therefore a little smaller or
-  // larger than its size in CSS pixels. The frame around the picture is as wide in frame pixels as
-  // on the desktop, so that the picture's corner lies on a device pixel whenever the frame's does.
-  function fitToDevicePixels() {
-    var ratio = window.devicePixelRatio || 1;
-    var unit = Math.max(1, Math.round(ratio)) / ratio;
-    canvas.style.width = frameWidth * unit + 'px';
-    canvas.style.height = frameHeight * unit + 'px';
-    var border = facts.pictureFrame * unit + 'px';
-    pictureFrame.style.borderWidth = border + ' ' + border + ' 0';
+  // Frame 1 is on the screen once the browser has loaded its image (the image's own handler
+  // marks it then), or once the program has shown it, whichever comes first.
+  function markFirstFrame() {
+    if (performance.getEntriesByName('zaveth-first-frame').length === 0)
+      performance.mark('zaveth-first-frame');
+  }
+
+  // The title's three texts, each apart from the runs of spaces that spread them over the bar
+  // (the two spaces after "Use:" belong to their text): the runs can give way to line breaks.
+  function buildTitle() {
+    facts.title.split(/( {3,})/).forEach(function (piece) {
+      if (piece === '') return;
+      var span = document.createElement('span');
+      span.className = piece.trim() === '' ? 'run' : 'text';
+      span.textContent = piece;
+      titleText.appendChild(span);
+    });
+  }
+
+  // The picture at `factor` device pixels per frame pixel, crisp: the canvas holds the frames at
+  // their own size, and each frame pixel covers a square of whole device pixels.
+  function showWhole(factor, ratio) {
+    pictureFrame.classList.remove('smooth');
+    setCanvasSize(frameWidth, frameHeight);
+    setPictureSize((frameWidth * factor) / ratio, (frameHeight * factor) / ratio, factor / ratio);
+  }
+
+  // The picture `width` device pixels wide, smaller than the frames: the canvas holds the frames
+  // scaled down to its device pixels, each the average of the frame pixels it covers.
+  function showScaled(width, ratio) {
+    var height = Math.max(1, Math.round((width * frameHeight) / frameWidth));
+    pictureFrame.classList.add('smooth');
+    setCanvasSize(width, height);
+    setPictureSize(width / ratio, height / ratio, 1 / ratio);
+  }
+
+  function setCanvasSize(width, height) {
+    if (canvas.width === width && canvas.height === height) return;
+    // A new size clears the canvas, and the scaled frames were for the old one.
+    canvas.width = width;
+    canvas.height = height;
+    scaled = [];
+    if (shown >= 0) draw(shown);
+  }
+
+  function setPictureSize(width, height, border) {
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    var frame = facts.pictureFrame * border + 'px';
+    pictureFrame.style.borderWidth = frame + ' ' + frame + ' 0';
     fitTitle();
+  }
+
+  // How much higher the page may grow, in CSS pixels, before the title, the picture and the
+  // controls with their help no longer fit the screen's height; negative where they do not.
+  function spareHeight() {
+    var top = whole.getBoundingClientRect().top;
+    var bottom = help.getBoundingClientRect().bottom;
+    return document.documentElement.clientHeight - 2 * sideMargin - (bottom - top);
+  }
+
+  // The whole picture and the whole title in view, at the largest whole number of device pixels
+  // per frame pixel that fits the screen's width and height; where none fits, scaled down to the
+  // room there is. Never larger than the desktop program shows it: at most the whole factor
+  // nearest the device pixel ratio, so that a wide window keeps the picture at its own size.
+  // Again on every turn, resize or zoom.
+  function fit() {
+    var ratio = window.devicePixelRatio || 1;
+    var framedWidth = frameWidth + 2 * facts.pictureFrame;
+    var room = Math.floor((document.documentElement.clientWidth - 2 * sideMargin) * ratio);
+    var largest = Math.max(1, Math.round(ratio));
+    for (var factor = Math.min(largest, Math.floor(room / framedWidth)); factor >= 1; --factor) {
+      showWhole(factor, ratio);
+      if (spareHeight() >= 0) return settle(ratio);
+    }
+    var width = room - 2 * facts.pictureFrame;
+    showScaled(width, ratio);
+    // Lower than the screen takes: narrower by as much as it is too high. The title may then
+    // take another line, and one more try takes that in.
+    for (var attempt = 0; attempt < 2 && spareHeight() < 0; ++attempt) {
+      var height = (canvas.height + spareHeight() * ratio) | 0;
+      width = Math.max(frameWidth >> 3, Math.floor((height * frameWidth) / frameHeight));
+      showScaled(width, ratio);
+    }
+    settle(ratio);
+  }
+
+  function settle(ratio) {
+    document.body.classList.add('fitted');
     alignToDevicePixels();
-    if (ended) return;
-    window
-      .matchMedia('(resolution: ' + ratio + 'dppx)')
-      .addEventListener('change', fitToDevicePixels, { once: true, signal: listening.signal });
+    // A new ratio without a resize (the window moved to another screen) fits it again too. The
+    // page keeps its shape also after the program has ended.
+    if (ratioWatch) ratioWatch.removeEventListener('change', fit);
+    ratioWatch = window.matchMedia('(resolution: ' + ratio + 'dppx)');
+    ratioWatch.addEventListener('change', fit);
   }
 
   // Centred in the page, the picture can fall between device pixels, and the browser would then
@@ -81,23 +172,102 @@ var ZavethPage = (function () {
     whole.style.top = Math.round(box.top / grain) * grain - box.top + 'px';
   }
 
-  // The whole title on one line: its font shrinks until it fits the bar. The text's width grows
-  // with the font's size, so one measure gives the size, and the loop only corrects rounding.
+  // The whole title on one line, its font as large as fits the bar. Where that would be smaller
+  // than can be read, its texts are spread over lines at its runs of spaces, each text as large
+  // as fits.
   function fitTitle() {
-    var largest = 15;
-    titleText.style.fontSize = largest + 'px';
     var room = titleBar.clientWidth - 2 * facts.titleMargin;
-    var width = titleText.scrollWidth;
-    if (width <= room) return;
-    var size = Math.max(4, Math.floor((2 * largest * room) / width) / 2);
+    titleBar.classList.remove('spread');
+    var oneLine = largestFitting(function () {
+      return titleText.scrollWidth;
+    }, room);
+    if (oneLine >= smallestLetters) return;
+    titleBar.classList.add('spread');
+    var texts = Array.from(titleText.querySelectorAll('.text'));
+    largestFitting(function () {
+      return Math.max.apply(null, texts.map(function (text) {
+        return text.getBoundingClientRect().width;
+      }));
+    }, Math.max(room, 0));
+  }
+
+  // Sets the title's font to the largest size, in half pixels up to largestLetters, at which
+  // `width` is within `room`, and gives that size. The width grows with the size, so one
+  // measure gives it, and the loop only corrects rounding.
+  function largestFitting(width, room) {
+    var size = largestLetters;
     titleText.style.fontSize = size + 'px';
-    while (titleText.scrollWidth > room && size > 4) {
+    var measured = width();
+    if (measured <= room) return size;
+    size = Math.max(smallestLetters, Math.floor((2 * size * room) / measured) / 2);
+    titleText.style.fontSize = size + 'px';
+    while (width() > room && size > 1) {
       size -= 0.5;
       titleText.style.fontSize = size + 'px';
     }
+    return size;
   }
 
-  // Where an event lies on the picture, in frame pixels from its top-left corner.
+  // A frame scaled down to the canvas's size. Each device pixel is the average of the frame
+  // pixels it covers, weighed by how much of each it covers. The sums are whole numbers (a
+  // frame pixel is `width` long across and `height` long down), so the result is exact.
+  function scaleDown(frame, width, height) {
+    var across = coverage(frame.width, width);
+    var down = coverage(frame.height, height);
+    var source = frame.data;
+    var rows = new Float64Array(frame.height * width * 3);
+    for (var y = 0; y < frame.height; ++y) {
+      for (var i = 0; i < width; ++i) {
+        var sums = (y * width + i) * 3;
+        across[i].forEach(function (part) {
+          var from = (y * frame.width + part.at) * 4;
+          for (var c = 0; c < 3; ++c) rows[sums + c] += part.weight * source[from + c];
+        });
+      }
+    }
+    var total = frame.width * frame.height;
+    var result = new ImageData(width, height);
+    for (var j = 0; j < height; ++j) {
+      for (var x = 0; x < width; ++x) {
+        var to = (j * width + x) * 4;
+        for (var colour = 0; colour < 3; ++colour) {
+          var sum = 0;
+          for (var k = 0; k < down[j].length; ++k)
+            sum += down[j][k].weight * rows[(down[j][k].at * width + x) * 3 + colour];
+          result.data[to + colour] = Math.floor((2 * sum + total) / (2 * total));
+        }
+        result.data[to + 3] = 255;
+      }
+    }
+    return result;
+  }
+
+  // The source pixels each of `target` pixels covers, when `source` pixels are shrunk to
+  // `target`: their index and the length covered, where a source pixel is `target` long.
+  function coverage(source, target) {
+    var parts = [];
+    for (var i = 0; i < target; ++i) {
+      var start = i * source;
+      var end = start + source;
+      var covered = [];
+      for (var at = Math.floor(start / target); at * target < end; ++at)
+        covered.push({ at: at, weight: Math.min(end, (at + 1) * target) - Math.max(start, at * target) });
+      parts.push(covered);
+    }
+    return parts;
+  }
+
+  function draw(slot) {
+    var frame = frames[slot];
+    if (canvas.width !== frameWidth) {
+      if (!scaled[slot]) scaled[slot] = scaleDown(frame, canvas.width, canvas.height);
+      frame = scaled[slot];
+    }
+    context.putImageData(frame, 0, 0);
+  }
+
+  // Where an event lies on the picture, in frame pixels from its top-left corner, whatever the
+  // picture's size on the screen.
   function pictureAt(event) {
     var box = canvas.getBoundingClientRect();
     return {
@@ -117,6 +287,8 @@ var ZavethPage = (function () {
     // Shortcuts of the browser stay the browser's; AltGr, which some systems report as Ctrl+Alt,
     // types characters.
     if ((event.ctrlKey || event.metaKey) && !event.getModifierState('AltGraph')) return;
+    // A button reached with Tab is pressed with Space or Enter.
+    if (buttons.indexOf(event.target) >= 0 && (event.key === ' ' || event.key === 'Enter')) return;
     var codes = [];
     if (event.key === 'Escape') codes.push(27);
     else if (Array.from(event.key).length === 1)
@@ -169,6 +341,22 @@ var ZavethPage = (function () {
     if (pressed && isInside(pictureAt(event))) queue.push({ kind: 'click' });
   }
 
+  // A button sends its key's character; like a key, it acts at the end of the frame's delay.
+  // A press keeps the focus where it was, so that Space goes on being the program's key, not
+  // the button's.
+  function listenToButton(button, options) {
+    var code = Number(button.dataset.code);
+    var release = function () {
+      button.classList.remove('pressed');
+    };
+    button.addEventListener('mousedown', function (event) { event.preventDefault(); }, options);
+    button.addEventListener('pointerdown', function () { button.classList.add('pressed'); }, options);
+    ['pointerup', 'pointercancel', 'pointerleave'].forEach(function (type) {
+      button.addEventListener(type, release, options);
+    });
+    button.addEventListener('click', function () { queue.push({ kind: 'key', code: code }); }, options);
+  }
+
   // The program stays suspended where it ended: no timer, message or listener is left that could
   // run it again.
   function end() {
@@ -176,6 +364,9 @@ var ZavethPage = (function () {
     listening.abort();
     channel.port1.close();
     queue = [];
+    buttons.forEach(function (button) {
+      button.disabled = true;
+    });
     document.body.classList.add('ended');
     status.textContent =
       'Zaveth Engine has ended (Esc or a double-click ends it). Reload the page to start it again.';
@@ -185,41 +376,45 @@ var ZavethPage = (function () {
   function listen() {
     var options = { signal: listening.signal };
     window.addEventListener('keydown', onKeyDown, options);
-    window.addEventListener('resize', alignToDevicePixels, options);
     canvas.addEventListener('pointerdown', onPointerDown, options);
     canvas.addEventListener('pointermove', onPointerMove, options);
     canvas.addEventListener('pointerup', onPointerUp, options);
     canvas.addEventListener('pointercancel', function () { leftPressedInside = false; }, options);
     canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); }, options);
     canvas.addEventListener('dblclick', function (event) { event.preventDefault(); }, options);
+    buttons.forEach(function (button) {
+      listenToButton(button, options);
+    });
   }
 
-  // The page takes its shape from the program's facts, and only then hears input.
-  function setUp(given) {
-    facts = given;
-    frameWidth = facts.pictureWidth;
-    frameHeight = facts.pictureHeight;
-    canvas.width = frameWidth;
-    canvas.height = frameHeight;
-    pictureFrame.style.borderColor = facts.frameColour;
-    titleBar.style.padding = facts.titlePadding + 'px ' + facts.titleMargin + 'px';
-    titleText.textContent = facts.title;
-    fitToDevicePixels();
-    listen();
-  }
+  // The script runs: the line for browsers without it goes.
+  status.textContent = '';
+  pictureFrame.style.borderColor = facts.frameColour;
+  titleBar.style.padding = facts.titlePadding + 'px ' + facts.titleMargin + 'px';
+  buildTitle();
+  fit();
+  window.addEventListener('resize', fit);
 
   return {
-    setUp: setUp,
+    // The program has started: the page hears input from now on.
+    setUp: function (given) {
+      inputLayout = given.input;
+      listen();
+    },
     inputLayout: function () {
-      return facts.input;
+      return inputLayout;
     },
     takeFrame: function (slot, rgba, width, height) {
       frames[slot] = new ImageData(new Uint8ClampedArray(rgba.buffer), width, height);
     },
+    // The program's frames replace frame 1 of the page, with the same pixels.
     showFrame: function (slot) {
-      if (shown === -1) performance.mark('zaveth-first-frame');
+      if (shown === -1) {
+        markFirstFrame();
+        firstFrame.remove();
+      }
       shown = slot;
-      context.putImageData(frames[slot], 0, 0);
+      draw(slot);
     },
     yieldThen: function (wakeUp) {
       resume = wakeUp;

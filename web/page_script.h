@@ -8,8 +8,9 @@
 // What the page's script (page_library.js, over page.js) does for the C++ side.
 extern "C" {
 
-// Hands the page what it takes from the program, as a JSON object: the title, the picture's and
-// the title bar's sizes, the frame's colour and the input's layout. Before anything else.
+// Hands the page what it learns only from the running program, as a JSON object: the input's
+// layout. Before anything else; the page's own shape was written into it when it was built
+// (page_facts.h).
 void zaveth_page_set_up(char const* facts);
 // Keeps the pixels of a frame, rgba rows from the top, under its slot.
 void zaveth_take_frame(int slot, std::uint8_t const* rgba, int width, int height);

@@ -1,47 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "page_window.h"
 
-#include "colours.h"
 #include "engine_drawing.h"
 #include "page_script.h"
 #include "palette.h"
 #include "picture_units.h"
 #include "sizes.h"
-#include "title.h"
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string JsonString(std::string const& text)
-{
-    std::string quoted = "\"";
-    for (char const c : text) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-// What the page's script would otherwise have to write again: the same title, sizes and colour as
-// the desktop window's.
-std::string PageFacts()
-{
-    std::array<char, 8> colour {};
-    std::snprintf(
-        colour.data(), colour.size(), "#%06x", static_cast<unsigned>(picture_frame_colour));
-    return "{\"title\":" + JsonString(WindowTitle())
-        + ",\"pictureWidth\":" + std::to_string(sizes::picture_width)
-        + ",\"pictureHeight\":" + std::to_string(sizes::picture_height) + ",\"pictureFrame\":"
-        + std::to_string(sizes::picture_frame) + ",\"frameColour\":" + JsonString(colour.data())
-        + ",\"titleMargin\":" + std::to_string(sizes::title_margin) + ",\"titlePadding\":"
-        + std::to_string(sizes::title_padding) + ",\"input\":" + PageInputLayout() + "}";
-}
 
 // The frame of slot j - 1 as the desktop program shows it: drawn by the same code, in the frames'
 // palette, as RGBA rows from the top.
@@ -64,7 +34,7 @@ std::vector<std::uint8_t> FramePixels(int j)
 PageWindow::PageWindow(anim::StepCounter& counter)
     : m_zaveth(*this, counter)
 {
-    zaveth_page_set_up(PageFacts().c_str());
+    zaveth_page_set_up(("{\"input\":" + PageInputLayout() + "}").c_str());
 }
 
 // Each picture is drawn when the start-up first asks for it, one per pump: the first frame is on

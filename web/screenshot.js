@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: MIT
-// Takes the README's picture of the page in headless Chromium: the page at 1100 × 420, the
-// engine run to a standstill at one frame.
+// Takes the pictures of the page in the docs in headless Chromium, the engine run to a standstill
+// at one frame: the page at 1100 × 480, or a phone's viewport (390 × 844 at a pixel ratio of 3,
+// touch), upright or turned.
 //
-//     NODE_PATH=web/node_modules node web/screenshot.js PAGE.html OUTPUT.png
+//     NODE_PATH=web/node_modules node web/screenshot.js PAGE.html OUTPUT.png [phone|turned]
 'use strict';
 const { pathToFileURL } = require('url');
 const driver = require('../tests/web/page_driver');
 
+const screens = {
+  window: { width: 1100, height: 480 },
+  phone: { width: 390, height: 844, ratio: 3, mobile: true },
+  turned: { width: 844, height: 390, ratio: 3, mobile: true },
+};
+
 (async () => {
-  const [page_file, output] = process.argv.slice(2);
+  const [page_file, output, screen = 'window'] = process.argv.slice(2);
+  if (!screens[screen]) throw new Error(`no screen called ${screen}`);
   const browser = await driver.browsers.chromium();
   try {
-    const page = await driver.openPage(browser, pathToFileURL(page_file).href, {
-      width: 1100,
-      height: 420,
-    });
+    const page = await driver.openPage(browser, pathToFileURL(page_file).href, screens[screen]);
     // Run fast, then stopped wherever it is.
     const corner = await driver.pictureToPage(page, 0, 0);
     await page.mouse.move(corner.x, corner.y);

@@ -39,23 +39,68 @@ async function until(what, condition) {
   }
 }
 
+// The desktop's frames shrunk to width × height, as a picture smaller than the frames must show
+// them: each pixel the average of the frame pixels under it, each weighed by the area of it the
+// pixel covers (counted in whole units, 1/width of a frame pixel across and 1/height down, so
+// that the average is exact), rounded to the nearest.
+function averagedDown(frame, width, height) {
+  const { frameWidth, frameHeight } = driver;
+  const total = frameWidth * frameHeight;
+  const shrunk = Buffer.alloc(width * height * 4);
+  for (let j = 0; j < height; ++j) {
+    const top = j * frameHeight;
+    for (let i = 0; i < width; ++i) {
+      const left = i * frameWidth;
+      const sums = [0, 0, 0];
+      for (let y = Math.floor(top / height); y * height < top + frameHeight; ++y) {
+        const high = Math.min(top + frameHeight, (y + 1) * height) - Math.max(top, y * height);
+        for (let x = Math.floor(left / width); x * width < left + frameWidth; ++x) {
+          const wide = Math.min(left + frameWidth, (x + 1) * width) - Math.max(left, x * width);
+          for (let c = 0; c < 3; ++c) sums[c] += wide * high * frame[(y * frameWidth + x) * 4 + c];
+        }
+      }
+      const at = (j * width + i) * 4;
+      for (let c = 0; c < 3; ++c) shrunk[at + c] = Math.floor((2 * sums[c] + total) / (2 * total));
+      shrunk[at + 3] = 255;
+    }
+  }
+  return shrunk;
+}
+
+// The desktop's frames as the canvas must hold them at its size, by hash.
+const shrunkReferences = new Map();
+async function referenceOf(page) {
+  const size = await page.$eval('#Picture1', (canvas) => [canvas.width, canvas.height]);
+  if (size[0] === driver.frameWidth && size[1] === driver.frameHeight) return reference;
+  const key = size.join('×');
+  if (!shrunkReferences.has(key)) {
+    const frames = reference.frames.map((frame) => averagedDown(frame, ...size));
+    shrunkReferences.set(key, {
+      frames,
+      slotOfHash: new Map(frames.map((frame, slot) => [driver.frameHash(frame), slot])),
+    });
+  }
+  return shrunkReferences.get(key);
+}
+
 // The slot whose frame the canvas shows; undefined when it shows none of the desktop's frames.
 async function shownSlot(page) {
   const [hash] = await driver.sampleHashes(page, 1);
-  return reference.slotOfHash.get(hash);
+  return (await referenceOf(page)).slotOfHash.get(hash);
 }
 
 // Waits until the canvas shows one frame over several paints of the page, and names its slot.
 async function stoppedSlot(page) {
+  const { slotOfHash } = await referenceOf(page);
   return until('the engine to stand still', async () => {
     const hashes = await driver.sampleHashes(page, 8);
-    const slot = reference.slotOfHash.get(hashes[0]);
+    const slot = slotOfHash.get(hashes[0]);
     return slot !== undefined && hashes.every((hash) => hash === hashes[0]) ? slot : undefined;
   });
 }
 
-async function waitForSlot(page, slot) {
-  await until(`the frame of slot ${slot}`, async () => (await shownSlot(page)) === slot);
+async function waitForSlot(page, slot, after = '') {
+  await until(`the frame of slot ${slot}${after}`, async () => (await shownSlot(page)) === slot);
 }
 
 const wrap = (slot) => ((slot % 18) + 18) % 18;
@@ -63,7 +108,8 @@ const wrap = (slot) => ((slot % 18) + 18) % 18;
 // The direction the engine turns in: the slots shown at successive paints of the page, each
 // step taken the short way round.
 async function turning(page) {
-  const slots = (await driver.sampleHashes(page, 12)).map((hash) => reference.slotOfHash.get(hash));
+  const { slotOfHash } = await referenceOf(page);
+  const slots = (await driver.sampleHashes(page, 12)).map((hash) => slotOfHash.get(hash));
   assert.ok(slots.every((slot) => slot !== undefined), `frames not of the desktop: ${slots}`);
   const steps = slots.slice(1).map((slot, i) => ((slot - slots[i] + 27) % 18) - 9);
   const total = steps.reduce((sum, step) => sum + step, 0);
@@ -411,6 +457,210 @@ for (const name of browserNames) {
       });
     }
 
+    // A phone, the phone turned, a small phone that no whole factor fits, a tablet and a laptop,
+    // each in the browser's own emulation, with the device pixels each frame pixel must take
+    // across (0: fewer than one, the picture scaled down).
+    const screens = [
+      { what: 'a phone', width: 390, height: 844, ratio: 3, factor: 1, mobile: true },
+      { what: 'a turned phone', width: 844, height: 390, ratio: 3, factor: 2, mobile: true },
+      { what: 'a small phone', width: 360, height: 640, ratio: 2, factor: 0, mobile: true },
+      { what: 'a tablet', width: 768, height: 1024, ratio: 2, factor: 1, mobile: true },
+      { what: 'a laptop', width: 1366, height: 768, ratio: 1, factor: 1, mobile: false },
+    ];
+    const buttonNames = [
+      'Run backwards',
+      'Stop, then step back',
+      'Stop, then step forwards',
+      'Run forwards',
+      'End',
+    ];
+
+    // What the page shows where, in CSS pixels of the viewport.
+    async function layoutOf(page) {
+      return page.evaluate(() => {
+        const box = (element) => {
+          const { left, top, right, bottom, width, height } = element.getBoundingClientRect();
+          return { left, top, right, bottom, width, height };
+        };
+        const canvas = document.getElementById('Picture1');
+        const text = document.getElementById('TitleText');
+        return {
+          innerWidth: window.innerWidth,
+          scale: window.visualViewport.scale,
+          scrollWidth: document.documentElement.scrollWidth,
+          clientWidth: document.documentElement.clientWidth,
+          clientHeight: document.documentElement.clientHeight,
+          picture: box(canvas),
+          canvas: { width: canvas.width, height: canvas.height },
+          title: box(document.getElementById('TitleBar')),
+          titleText: text.textContent,
+          letters: parseFloat(getComputedStyle(text).fontSize),
+          texts: Array.from(text.children)
+            .filter((piece) => piece.textContent.trim() !== '')
+            .map((piece) => ({ text: piece.textContent, box: box(piece) })),
+          buttons: Array.from(document.querySelectorAll('#Controls button')).map((button) => ({
+            name: button.getAttribute('aria-label'),
+            box: box(button),
+          })),
+        };
+      });
+    }
+
+    function assertInView(layout, what, box) {
+      const inside =
+        box.left >= 0 &&
+        box.top >= 0 &&
+        box.right <= layout.clientWidth + 0.01 &&
+        box.bottom <= layout.clientHeight + 0.01;
+      assert.ok(inside, `${what} lies outside the ${layout.clientWidth} × ${layout.clientHeight} view: ` +
+        JSON.stringify(box));
+    }
+
+    async function pressButton(page, label, touch) {
+      const at = await page.$eval(`#Controls button[aria-label="${label}"]`, (button) => {
+        const box = button.getBoundingClientRect();
+        return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      });
+      if (touch) await page.touchscreen.tap(at.x, at.y);
+      else await page.mouse.click(at.x, at.y);
+    }
+
+    // How far the page scrolled after a finger dragged upwards from the middle of `selector`,
+    // once the browser has painted what the drag did.
+    async function scrollAfterDrag(page, selector) {
+      await page.evaluate(() => window.scrollTo(0, 0));
+      const at = await page.$eval(selector, (element) => {
+        const box = element.getBoundingClientRect();
+        return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      });
+      await page.touchscreen.touchStart(at.x, at.y);
+      for (let step = 1; step <= 5; ++step) await page.touchscreen.touchMove(at.x, at.y - 20 * step);
+      await page.touchscreen.touchEnd();
+      return page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            let paints = 0;
+            const paint = () => {
+              if (++paints < 4) requestAnimationFrame(paint);
+              else resolve({ scroll: window.scrollY, scale: window.visualViewport.scale });
+            };
+            requestAnimationFrame(paint);
+          })
+      );
+    }
+
+    for (const screen of screens) {
+      const { width, height, ratio, factor, mobile } = screen;
+      it(`fits ${screen.what} (${width} × ${height} at ${ratio}) and its buttons steer it`, async () => {
+        const page = await open(pageUrl, { width, height, ratio, mobile });
+        const layout = await layoutOf(page);
+        assert.equal(layout.innerWidth, width, 'the browser zoomed the layout out');
+        assert.equal(layout.scale, 1, 'the browser zoomed the page');
+        assert.ok(layout.scrollWidth <= layout.clientWidth,
+          `the page scrolls sideways: ${layout.scrollWidth} in ${layout.clientWidth}`);
+        assertInView(layout, 'the picture', layout.picture);
+        assertInView(layout, 'the title bar', layout.title);
+        assert.equal(layout.titleText, title);
+        assert.ok(layout.letters >= 10, `the title's letters are ${layout.letters} px`);
+        for (const { text, box } of layout.texts) {
+          const whole = box.left >= layout.title.left && box.right <= layout.title.right &&
+            box.top >= layout.title.top && box.bottom <= layout.title.bottom;
+          assert.ok(whole, `"${text}" is cut by the title bar`);
+        }
+        // Crisp: each frame pixel a whole number of device pixels across, the most that fit;
+        // else one canvas pixel to a device pixel, holding the frames averaged down.
+        const devicePixels = Math.round(layout.picture.width * ratio);
+        if (factor > 0) assert.equal(devicePixels, 949 * factor, 'the picture in device pixels');
+        else {
+          assert.ok(layout.canvas.width < 949, `the canvas holds ${layout.canvas.width} pixels across`);
+          assert.equal(devicePixels, layout.canvas.width, 'device pixels to a canvas pixel');
+        }
+        assert.deepEqual(layout.buttons.map((button) => button.name), buttonNames);
+        for (const { name: label, box } of layout.buttons) {
+          assert.ok(box.width >= 44 && box.height >= 44, `"${label}" is ${box.width} × ${box.height}`);
+          assertInView(layout, `"${label}"`, box);
+        }
+
+        // Each button sends its key's character, at the end of the frame's delay. The pointer
+        // near the bottom right (not at the last pixel, which Firefox's whole CSS pixels can miss
+        // on a smaller picture): a delay short enough to wait for, about 11 ms, and long enough
+        // for each frame to be painted.
+        await moveOverPicture(page, 900, 280);
+        const start = await framesPut(page);
+        await until('the engine to run at its pace', async () => (await framesPut(page)) >= start + 5);
+        await pressButton(page, 'Stop, then step forwards', mobile);
+        let slot = await stoppedSlot(page);
+        await pressButton(page, 'Stop, then step forwards', mobile);
+        slot = wrap(slot + 1);
+        await waitForSlot(page, slot, ' after a second "Stop, then step forwards"');
+        await pressButton(page, 'Stop, then step back', mobile);
+        slot = wrap(slot - 1);
+        await waitForSlot(page, slot, ' after "Stop, then step back"');
+        await pressButton(page, 'Run backwards', mobile);
+        assert.equal(await turning(page), 'backwards', 'after "Run backwards"');
+        await pressButton(page, 'Run forwards', mobile);
+        assert.equal(await turning(page), 'forwards', 'after "Run forwards"');
+        // The keys still act: Space stops the engine as its key, and does not press the button.
+        const focused = await page.evaluate(() => document.activeElement.getAttribute('aria-label'));
+        assert.equal(focused, null, `"${focused}" took the keys' focus`);
+        await page.keyboard.press(' ');
+        await stoppedSlot(page);
+        // A drag over the picture neither scrolls nor zooms the page; beside it, it scrolls.
+        // Firefox's touch through WebDriver BiDi scrolls no page at all, beside the picture
+        // either, so there the check could not fail: Chromium's touch only.
+        if (mobile && name === 'chromium') {
+          await page.evaluate(() => (document.body.style.paddingBottom = '200vh'));
+          assert.deepEqual(await scrollAfterDrag(page, '#Picture1'), { scroll: 0, scale: 1 },
+            'a drag over the picture');
+          await until('a drag beside the picture to scroll the page', async () =>
+            (await scrollAfterDrag(page, '#Help')).scroll > 0);
+        }
+        await pressButton(page, 'End', mobile);
+        await assertEnded(page);
+      });
+    }
+
+    it('fits the picture again when the phone is turned, while it runs', async () => {
+      const phone = { width: 390, height: 844, ratio: 3, mobile: true };
+      const page = await open(pageUrl, phone);
+      const devicePixels = () =>
+        page.$eval('#Picture1', (canvas) => canvas.getBoundingClientRect().width * devicePixelRatio);
+      assert.equal(Math.round(await devicePixels()), 949);
+      await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true,
+        isMobile: name === 'chromium' });
+      await until('the picture at two device pixels a frame pixel',
+        async () => Math.round(await devicePixels()) === 2 * 949);
+      const start = await framesPut(page);
+      await until('frames after the turn', async () => (await framesPut(page)) > start);
+    });
+
+    // Before the program has started, the page shows frame 1 as an image written into it: the
+    // desktop program's frame of Image1, pixel for pixel, as the browser decodes it.
+    it('shows the desktop program frame 1 before the program runs', async () => {
+      const html = fs.readFileSync(pageFile, 'latin1');
+      const [, source] = html.match(/<img id="FirstFrame"[^>]*src="([^"]+)"/) || [];
+      assert.ok(source, 'the page holds no first frame');
+      const page = await open();
+      const base64 = await page.evaluate(async (address) => {
+        const image = new Image();
+        image.src = address;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.naturalWidth;
+        canvas.height = image.naturalHeight;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        let text = '';
+        for (let i = 0; i < data.length; i += 0x8000)
+          text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+        return btoa(text);
+      }, source);
+      const shown = Buffer.from(base64, 'base64');
+      assert.equal(shown.length, reference.frames[0].length, 'the first frame size');
+      assert.ok(shown.equals(reference.frames[0]), 'the first frame differs from the desktop');
+    });
+
     it('runs served with the headers for the fine clock, and from an iframe', async () => {
       const server = await servePage(pageFile);
       const host = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zaveth-web-')), 'host.html');
@@ -424,21 +674,26 @@ for (const name of browserNames) {
           [server.url],
           'the page asked for more than itself'
         );
+        // It steps on a key, as it does from the file.
         const slot = await stopFast(page);
-        assert.ok(slot >= 0);
+        await page.keyboard.press('.');
+        await waitForSlot(page, wrap(slot + 1));
         // Someone else's page holding it in an iframe, from a file with no server.
         fs.writeFileSync(host, `<!doctype html><title>host</title><iframe src="${pageUrl}"
           width="1000" height="400"></iframe>`);
         const outer = await browser.newPage();
         pages.push(outer);
+        await outer.setViewport({ width: 1200, height: 600 });
         await outer.goto(pathToFileURL(host).href);
         const frame = await until('the iframe', async () =>
           outer.frames().find((candidate) => candidate.url() === pageUrl)
         );
-        await frame.waitForFunction(
-          () => performance.getEntriesByName('zaveth-first-frame').length > 0,
-          { timeout: patience }
-        );
+        // The frames go on there: the engine turns in the iframe.
+        await until('a frame in the iframe', async () => (await shownSlot(frame)) !== undefined);
+        const inner = await (await frame.frameElement()).boundingBox();
+        const corner = await driver.pictureToPage(frame, 900, 280);
+        await outer.mouse.move(inner.x + corner.x, inner.y + corner.y);
+        await until('the engine to turn in the iframe', async () => (await turning(frame)) === 'forwards');
       } finally {
         await server.close();
         fs.rmSync(path.dirname(host), { recursive: true, force: true });

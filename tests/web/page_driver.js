@@ -84,16 +84,25 @@ function loadReferenceFrames(file) {
   return { frames, slotOfHash };
 }
 
-// `requests`, when given, collects the address of every request the page makes.
+// `requests`, when given, collects the address of every request the page makes. `mobile` is a
+// phone's or a tablet's screen: touch, and in Chromium its way with the page's viewport tag
+// (Firefox's WebDriver BiDi sets the size, the ratio and touch, and leaves the tag to Firefox for
+// Android: its responsive design mode's reading of the tag stops it from setting the size).
 async function openPage(
   browser,
   url,
-  { ratio = 1, width = 1200, height = 600, touch = false, requests } = {}
+  { ratio = 1, width = 1200, height = 600, touch = false, mobile = false, requests } = {}
 ) {
   const page = await browser.newPage();
   if (requests) page.on('request', (request) => requests.push(request.url()));
   await page.evaluateOnNewDocument(probe);
-  await page.setViewport({ width, height, deviceScaleFactor: ratio, ...(touch && { hasTouch: true }) });
+  await page.setViewport({
+    width,
+    height,
+    deviceScaleFactor: ratio,
+    ...((touch || mobile) && { hasTouch: true }),
+    ...(mobile && { isMobile: true }),
+  });
   await page.goto(url);
   // The frame loop runs once it puts its first frame after the start-up's: the start-up sets the
   // speed and the motion afresh once it has gathered the frames, after any input before.
@@ -101,18 +110,21 @@ async function openPage(
   return page;
 }
 
+// The canvas holds the frames at their own size, or scaled down to a smaller picture.
 const canvasHashes = `(count) => new Promise((resolve) => {
-  const context = document.getElementById('Picture1').getContext('2d');
+  const canvas = document.getElementById('Picture1');
+  const context = canvas.getContext('2d');
   const hashes = [];
   const sample = () => {
-    hashes.push((${frameHash})(context.getImageData(0, 0, ${frameWidth}, ${frameHeight}).data));
+    hashes.push((${frameHash})(context.getImageData(0, 0, canvas.width, canvas.height).data));
     if (hashes.length === count) resolve(hashes);
     else requestAnimationFrame(sample);
   };
   sample();
 })`;
 
-// The hashes of what the canvas shows at `count` successive paints of the page.
+// The hashes of what the canvas shows at `count` successive paints of the page (or of a frame
+// of it).
 async function sampleHashes(page, count) {
   return page.evaluate(`(${canvasHashes})(${count})`);
 }

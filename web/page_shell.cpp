@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// Makes the page's HTML shell at build time: the page's facts (PageFacts) and the first frame, as
+// the desktop program's own bitmap of Image1, are written into it. So the page shows its title
+// and its first frame as soon as the browser has read it, before the program is compiled and
+// started; the program then takes the picture over with the same pixels.
+//
+//     page_shell TEMPLATE.html OUTPUT.html
+
+#include "bmp_writer.h"
+#include "engine_drawing.h"
+#include "page_facts.h"
+#include "sizes.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Base64(std::vector<std::uint8_t> const& bytes)
+{
+    static constexpr char digits[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::size_t const left = bytes.size() - i;
+        std::uint32_t group = static_cast<std::uint32_t>(bytes[i]) << 16;
+        if (left > 1)
+            group |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+        if (left > 2)
+            group |= bytes[i + 2];
+        text += digits[(group >> 18) & 63];
+        text += digits[(group >> 12) & 63];
+        text += left > 1 ? digits[(group >> 6) & 63] : '=';
+        text += left > 2 ? digits[group & 63] : '=';
+    }
+    return text;
+}
+
+// Replaces every place marked `mark`; a template without one is a mistake in the build.
+bool Fill(std::string& page, std::string const& mark, std::string const& text)
+{
+    std::size_t at = page.find(mark);
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "page_shell: the template holds no %s\n", mark.c_str());
+        return false;
+    }
+    for (; at != std::string::npos; at = page.find(mark, at + text.size()))
+        page.replace(at, mark.size(), text);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: page_shell TEMPLATE.html OUTPUT.html\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        std::fprintf(stderr, "page_shell: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::string const first_frame
+        = "data:image/bmp;base64," + Base64(frames::EncodeBmp(frames::DrawEngine(0)));
+    if (!Fill(page, "@PAGE_FACTS@", PageFacts())
+        || !Fill(page, "@PICTURE_WIDTH@", std::to_string(sizes::picture_width))
+        || !Fill(page, "@PICTURE_HEIGHT@", std::to_string(sizes::picture_height))
+        || !Fill(page, "@FIRST_FRAME@", first_frame))
+        return 1;
+    std::ofstream out(argv[2], std::ios::binary);
+    out << page;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "page_shell: cannot write %s\n", argv[2]);
+        return 1;
+    }
+}
