@@ -67,9 +67,6 @@ public:
     std::map<std::string, std::string> ClientEnvironment() const;
     std::vector<std::string> ClientCommand(std::string const& program) const;
 
-    using State = xtest::State;
-    bool Grants(State state) const { return xtest::Grants(m_compositor, state); }
-
     // The compositor's own ways of changing the focused window, as its user would use them: key
     // bindings, or its command or session bus where it binds no key. Each toggles.
     void ToggleMaximised();

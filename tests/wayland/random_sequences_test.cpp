@@ -2,6 +2,7 @@
 #include "on_compositor.h"
 #include "sizes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -98,9 +99,16 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
             std::cout << " " << request << ", " << gap << " ms;" << std::flush;
             had_time_to_show = had_time_to_show || (!unseen(request) && gap >= 500);
             auto const next = std::chrono::steady_clock::now() + std::chrono::milliseconds(gap);
-            do {
+            // A look at once, then one every 50 ms until the gap ends, none once an effect is
+            // seen: the program paces itself meanwhile, and the test takes no processor from it.
+            for (;;) {
                 took_effect = took_effect || compositor.FindPictureArea() != placed;
-            } while (std::chrono::steady_clock::now() < next);
+                auto const now = std::chrono::steady_clock::now();
+                if (now >= next)
+                    break;
+                std::this_thread::sleep_until(
+                    took_effect ? next : std::min(next, now + std::chrono::milliseconds(50)));
+            }
         }
         std::cout << (took_effect ? "" : " (no effect seen)") << "\n";
         EXPECT_TRUE(took_effect || !had_time_to_show) << "no request took effect: " << played;

@@ -28,7 +28,7 @@ TEST_P(OnCompositor, OwnMaximiseAndFullScreenKeepItRunning)
 {
     Start();
     // A compositor that refuses leaves the window where it is.
-    bool const maximises = compositor.Grants(xtest::NestedCompositor::State::maximised);
+    bool const maximises = xtest::Grants(GetParam(), xtest::State::maximised);
     compositor.ToggleMaximised();
     if (maximises) {
         EXPECT_TRUE(WaitUntilItFills(false)) << "not maximised";
@@ -43,7 +43,7 @@ TEST_P(OnCompositor, OwnMaximiseAndFullScreenKeepItRunning)
     }
     ExpectAnimating("once back from maximised");
 
-    bool const fills = compositor.Grants(xtest::NestedCompositor::State::full_screen);
+    bool const fills = xtest::Grants(GetParam(), xtest::State::full_screen);
     compositor.ToggleFullScreen();
     if (fills) {
         EXPECT_TRUE(WaitUntilItFills(true)) << "not full screen";
@@ -154,7 +154,7 @@ TEST_P(CompositorRequests, MaximiseFullScreenTwiceAndMaximiseWithinADelay)
     Start();
     auto const first = std::chrono::steady_clock::now();
     compositor.ToggleMaximised();
-    if (compositor.Grants(xtest::State::maximised)) {
+    if (xtest::Grants(GetParam(), xtest::State::maximised)) {
         EXPECT_TRUE(WaitUntilItFills(false)) << "the first maximise was not seen";
     }
     std::this_thread::sleep_until(first + std::chrono::milliseconds(1500));
