@@ -62,14 +62,16 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
     };
     // The requests whose effect cannot be seen on the output: refused by the compositor (mutter
     // neither maximises nor makes full screen a window of one size, KWin does not maximise it),
-    // or showing nothing (KWin's keeping above, with no other window; sway's going back to where
-    // the window already is).
+    // or showing nothing (KWin's keeping above, with no other window; mutter's and sway's going
+    // back to where the window already is).
     auto const unseen = [&](std::string const& request) {
         switch (compositor.compositor()) {
         case xtest::Compositor::weston:
             return false;
         case xtest::Compositor::mutter:
-            return request == "maximise" || request == "full screen";
+            // Above the first workspace there is none: going up shows only after going down.
+            return request == "maximise" || request == "full screen"
+                || request == "workspace above";
         case xtest::Compositor::sway:
             return request == "output * scale 1" || request == "workspace 1";
         case xtest::Compositor::kwin:
