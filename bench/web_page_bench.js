@@ -20,8 +20,10 @@ const reference = driver.loadReferenceFrames(process.env.ZAVETH_REFERENCE_FRAMES
 // The minimal page run against itself, in Chromium beside other work, gave medians of 15 pairs
 // from 0.83 to 1.11, and of 45 pairs 1.00: fewer pairs than these would show mostly the noise.
 const pairs = 41;
-// Longer than any first frame takes: a page whose image is never painted fails the bench.
-const paintPatience = 10000;
+// How long after its first frame the bench waits for the browser to report the image painted:
+// beside other work, Chromium sometimes reports the text beneath it as the page's largest paint
+// and never the image, which the program has then replaced with its own frame on the canvas.
+const paintPatience = 3000;
 
 const median = (values) => {
   const sorted = values.slice().sort((a, b) => a - b);
@@ -90,14 +92,15 @@ function encodePng(rgba, width, height) {
 }
 
 // The time from navigation to the first frame: to the page's mark, and to the paint of its image
-// as the browser reports it (the largest contentful paint, the image being the largest).
+// as the browser reports it (the largest contentful paint, the image being the largest), null
+// where it reports none.
 async function firstFrame(browser, url) {
   const page = await browser.newPage();
   try {
     await page.goto(url);
     return await page.evaluate(
       (patience) =>
-        new Promise((resolve, reject) => {
+        new Promise((resolve) => {
           let painted;
           new PerformanceObserver((list) => {
             for (const entry of list.getEntries())
@@ -106,7 +109,8 @@ async function firstFrame(browser, url) {
           const look = () => {
             const [mark] = performance.getEntriesByName('zaveth-first-frame');
             if (mark && painted !== undefined) resolve({ shown: mark.startTime, painted });
-            else if (performance.now() > patience) reject(new Error(`${location.href}: no image painted`));
+            else if (mark && performance.now() > mark.startTime + patience)
+              resolve({ shown: mark.startTime, painted: null });
             else setTimeout(look, 1);
           };
           look();
@@ -118,10 +122,14 @@ async function firstFrame(browser, url) {
   }
 }
 
-function pairedRow(what, ours, theirs) {
-  const ratios = ours.map((time, i) => time / theirs[i]);
+// Over the pairs where both pages have a time.
+function pairedRow(what, allOurs, allTheirs) {
+  const both = allOurs.map((time, i) => [time, allTheirs[i]]).filter(([a, b]) => a !== null && b !== null);
+  const ours = both.map(([a]) => a);
+  const theirs = both.map(([, b]) => b);
+  const ratios = both.map(([a, b]) => a / b);
   const [lower, upper] = quartiles(ratios);
-  row([`${what}, ms (ratio: median of ${pairs} paired runs, quartiles)`, median(ours).toFixed(1),
+  row([`${what}, ms (ratio: median of ${both.length} paired runs, quartiles)`, median(ours).toFixed(1),
     `${median(theirs).toFixed(1)} (minimal page, one 949 × 300 PNG)`,
     `${median(ratios).toFixed(2)} (${lower.toFixed(2)}–${upper.toFixed(2)})`]);
 }
@@ -178,7 +186,7 @@ function pairedRow(what, ours, theirs) {
         }
         pairedRow(`web ${name}: navigation to first frame`, ours.map((times) => times.shown),
           theirs.map((times) => times.shown));
-        pairedRow(`web ${name}: navigation to first frame painted`, ours.map((times) => times.painted),
+        pairedRow(`web ${name}: navigation to first frame painted (the image's, in pairs where both were)`, ours.map((times) => times.painted),
           theirs.map((times) => times.painted));
       } finally {
         await browser.close();
