@@ -625,6 +625,11 @@ for (const name of browserNames) {
             assert.equal((await scrollAfterDrag(page, '#Help')).scroll, 0,
               "Firefox's touch scrolls the page now: check the drag over the picture there too");
           }
+          // A fling beside the picture may still be scrolling, and would carry the buttons away
+          // from where the next tap lands: the page, its own height again, is back at its top.
+          await page.evaluate(() => (document.body.style.paddingBottom = ''));
+          await until('the page back at its top', async () =>
+            (await page.evaluate(() => window.scrollY)) === 0);
         }
         await pressButton(page, 'End', mobile);
         await assertEnded(page);
