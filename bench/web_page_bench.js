@@ -2,7 +2,8 @@
 // The web page's rows of the performance table, in headless Chromium and Firefox: the frame
 // period at k = 1000000 and 10000, opened from the file and served with the headers for the fine
 // clock; the page's size; and the time from navigation to the first frame against a minimal page
-// that shows one 949 × 300 image, in paired runs.
+// that shows one 949 × 300 image, in paired runs: until each page's image has loaded (or, in our
+// page, the program has shown its frame), and until the browser has painted the image.
 //
 //     ZAVETH_PAGE=build-web/zaveth-engine.html ZAVETH_REFERENCE_FRAMES=FILE node web_page_bench.js
 'use strict';
@@ -16,7 +17,13 @@ const { servePage } = require('../web/serve.js');
 
 const pageFile = process.env.ZAVETH_PAGE;
 const reference = driver.loadReferenceFrames(process.env.ZAVETH_REFERENCE_FRAMES);
-const pairs = 15;
+// The minimal page run against itself, in Chromium beside other work, gave medians of 15 pairs
+// from 0.83 to 1.11, and of 45 pairs 1.00: fewer pairs than these would show mostly the noise.
+const pairs = 41;
+// How long after its first frame the bench waits for the browser to report the image painted:
+// beside other work, Chromium sometimes reports the text beneath it as the page's largest paint
+// and never the image, which the program has then replaced with its own frame on the canvas.
+const paintPatience = 3000;
 
 const median = (values) => {
   const sorted = values.slice().sort((a, b) => a - b);
@@ -84,23 +91,47 @@ function encodePng(rgba, width, height) {
   ]);
 }
 
+// The time from navigation to the first frame: to the page's mark, and to the paint of its image
+// as the browser reports it (the largest contentful paint, the image being the largest), null
+// where it reports none.
 async function firstFrame(browser, url) {
   const page = await browser.newPage();
   try {
     await page.goto(url);
-    return await page.evaluate(() =>
-      new Promise((resolve) => {
-        const look = () => {
-          const [mark] = performance.getEntriesByName('zaveth-first-frame');
-          if (mark) resolve(mark.startTime);
-          else setTimeout(look, 1);
-        };
-        look();
-      })
+    return await page.evaluate(
+      (patience) =>
+        new Promise((resolve) => {
+          let painted;
+          new PerformanceObserver((list) => {
+            for (const entry of list.getEntries())
+              if (entry.url && entry.url.startsWith('data:image/')) painted = entry.startTime;
+          }).observe({ type: 'largest-contentful-paint', buffered: true });
+          const look = () => {
+            const [mark] = performance.getEntriesByName('zaveth-first-frame');
+            if (mark && painted !== undefined) resolve({ shown: mark.startTime, painted });
+            else if (mark && performance.now() > mark.startTime + patience)
+              resolve({ shown: mark.startTime, painted: null });
+            else setTimeout(look, 1);
+          };
+          look();
+        }),
+      paintPatience
     );
   } finally {
     await page.close();
   }
+}
+
+// Over the pairs where both pages have a time.
+function pairedRow(what, allOurs, allTheirs) {
+  const both = allOurs.map((time, i) => [time, allTheirs[i]]).filter(([a, b]) => a !== null && b !== null);
+  const ours = both.map(([a]) => a);
+  const theirs = both.map(([, b]) => b);
+  const ratios = both.map(([a, b]) => a / b);
+  const [lower, upper] = quartiles(ratios);
+  row([`${what}, ms (ratio: median of ${both.length} paired runs, quartiles)`, median(ours).toFixed(1),
+    `${median(theirs).toFixed(1)} (minimal page, one 949 × 300 PNG)`,
+    `${median(ratios).toFixed(2)} (${lower.toFixed(2)}–${upper.toFixed(2)})`]);
 }
 
 (async () => {
@@ -139,7 +170,6 @@ async function firstFrame(browser, url) {
         }
         const ours = [];
         const theirs = [];
-        const ratios = [];
         for (let pair = 0; pair < pairs; ++pair) {
           // Which of the two goes first alternates from pair to pair.
           let a;
@@ -153,12 +183,11 @@ async function firstFrame(browser, url) {
           }
           ours.push(a);
           theirs.push(b);
-          ratios.push(a / b);
         }
-        const [lower, upper] = quartiles(ratios);
-        row([`web ${name}: navigation to first frame, ms (ratio: median of ${pairs} paired runs, quartiles)`,
-          median(ours).toFixed(1), `${median(theirs).toFixed(1)} (minimal page, one 949 × 300 PNG)`,
-          `${median(ratios).toFixed(2)} (${lower.toFixed(2)}–${upper.toFixed(2)})`]);
+        pairedRow(`web ${name}: navigation to first frame`, ours.map((times) => times.shown),
+          theirs.map((times) => times.shown));
+        pairedRow(`web ${name}: navigation to first frame painted (the image's, in pairs where both were)`, ours.map((times) => times.painted),
+          theirs.map((times) => times.painted));
       } finally {
         await browser.close();
       }

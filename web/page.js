@@ -4,8 +4,9 @@
 // (PageWindow) calls in through page_library.js.
 
 var ZavethPage = (function () {
-  // The title, the picture's and the title bar's sizes and the frame's colour, written into the
-  // page when it was built: the page takes its shape before the program has started.
+  // The picture's size, its frame's width and the title's margin, written into the page when it
+  // was built, as its title and its style were: the page has its shape before the program has
+  // started.
   var facts = JSON.parse(document.getElementById('PageFacts').textContent);
   var frameWidth = facts.pictureWidth;
   var frameHeight = facts.pictureHeight;
@@ -16,8 +17,9 @@ var ZavethPage = (function () {
   // exactly than a mouse.
   var doubleClickMs = 500;
   var doubleClickDistance = { mouse: 5, other: 16 };
-  // The title's letters, in CSS pixels: as large as fit, never smaller than can be read.
-  var largestLetters = 15;
+  // The title's letters, in CSS pixels: as large as fit (at most as large as the page's style
+  // makes them), never smaller than can be read.
+  var largestLetters = parseFloat(getComputedStyle(document.getElementById('TitleText')).fontSize);
   var smallestLetters = 10;
   // Room left free beside the whole, in CSS pixels.
   var sideMargin = 8;
@@ -59,18 +61,6 @@ var ZavethPage = (function () {
   function markFirstFrame() {
     if (performance.getEntriesByName('zaveth-first-frame').length === 0)
       performance.mark('zaveth-first-frame');
-  }
-
-  // The title's three texts, each apart from the runs of spaces that spread them over the bar
-  // (the two spaces after "Use:" belong to their text): the runs can give way to line breaks.
-  function buildTitle() {
-    facts.title.split(/( {3,})/).forEach(function (piece) {
-      if (piece === '') return;
-      var span = document.createElement('span');
-      span.className = piece.trim() === '' ? 'run' : 'text';
-      span.textContent = piece;
-      titleText.appendChild(span);
-    });
   }
 
   // The picture at `factor` device pixels per frame pixel, crisp: the canvas holds the frames at
@@ -389,9 +379,6 @@ var ZavethPage = (function () {
 
   // The script runs: the line for browsers without it goes.
   status.textContent = '';
-  pictureFrame.style.borderColor = facts.frameColour;
-  titleBar.style.padding = facts.titlePadding + 'px ' + facts.titleMargin + 'px';
-  buildTitle();
   fit();
   window.addEventListener('resize', fit);
 

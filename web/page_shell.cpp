@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Makes the page's HTML shell at build time: the page's facts (PageFacts) and the first frame, as
-// the desktop program's own bitmap of Image1, are written into it. So the page shows its title
-// and its first frame as soon as the browser has read it, before the program is compiled and
-// started; the program then takes the picture over with the same pixels.
+// Makes the page's HTML shell at build time: the page's facts (PageFacts), its title, its sizes
+// and colours, the first frame, as the desktop program's own bitmap of Image1, and the page's
+// own script are written into it. So the page shows its title and its first frame, fitted to the
+// screen, as soon as the browser has read it, before the program is compiled and started; the
+// program then takes the picture over with the same pixels.
 //
-//     page_shell TEMPLATE.html OUTPUT.html
+//     page_shell TEMPLATE.html PAGE_SCRIPT.js OUTPUT.html
 
 #include "bmp_writer.h"
 #include "engine_drawing.h"
@@ -40,6 +41,17 @@ std::string Base64(std::vector<std::uint8_t> const& bytes)
     return text;
 }
 
+bool Read(char const* file, std::string& text)
+{
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        std::fprintf(stderr, "page_shell: cannot read %s\n", file);
+        return false;
+    }
+    return true;
+}
+
 // Replaces every place marked `mark`; a template without one is a mistake in the build.
 bool Fill(std::string& page, std::string const& mark, std::string const& text)
 {
@@ -57,28 +69,31 @@ bool Fill(std::string& page, std::string const& mark, std::string const& text)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: page_shell TEMPLATE.html OUTPUT.html\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: page_shell TEMPLATE.html PAGE_SCRIPT.js OUTPUT.html\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        std::fprintf(stderr, "page_shell: cannot read %s\n", argv[1]);
+    std::string page;
+    std::string page_script;
+    if (!Read(argv[1], page) || !Read(argv[2], page_script))
         return 1;
-    }
     std::string const first_frame
         = "data:image/bmp;base64," + Base64(frames::EncodeBmp(frames::DrawEngine(0)));
     if (!Fill(page, "@PAGE_FACTS@", PageFacts())
         || !Fill(page, "@PICTURE_WIDTH@", std::to_string(sizes::picture_width))
         || !Fill(page, "@PICTURE_HEIGHT@", std::to_string(sizes::picture_height))
-        || !Fill(page, "@FIRST_FRAME@", first_frame))
+        || !Fill(page, "@FIRST_FRAME@", first_frame) || !Fill(page, "@TITLE@", TitleMarkup())
+        || !Fill(page, "@TITLE_PADDING@", std::to_string(sizes::title_padding))
+        || !Fill(page, "@TITLE_MARGIN@", std::to_string(sizes::title_margin))
+        || !Fill(page, "@PICTURE_FRAME@", std::to_string(sizes::picture_frame))
+        || !Fill(page, "@FRAME_COLOUR@", FrameColour())
+        || !Fill(page, "@PAGE_SCRIPT@", page_script))
         return 1;
-    std::ofstream out(argv[2], std::ios::binary);
+    std::ofstream out(argv[3], std::ios::binary);
     out << page;
     out.close();
     if (!out) {
-        std::fprintf(stderr, "page_shell: cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "page_shell: cannot write %s\n", argv[3]);
         return 1;
     }
 }

@@ -606,14 +606,30 @@ for (const name of browserNames) {
         await page.keyboard.press(' ');
         await stoppedSlot(page);
         // A drag over the picture neither scrolls nor zooms the page; beside it, it scrolls.
-        // Firefox's touch through WebDriver BiDi scrolls no page at all, beside the picture
-        // either, so there the check could not fail: Chromium's touch only.
-        if (mobile && name === 'chromium') {
+        // In Chromium only: Firefox's touch through WebDriver BiDi reaches the page as touch and
+        // pointer events but never scrolls it, beside the picture either, so there the check
+        // could not fail. Tried on a page 3600 px high with no touch-action anywhere: drags of
+        // 5 × 20 and 14 × 10 px as puppeteer's moves, and of 10 × 20 px as one action sequence
+        // with moves of 0, 16 and 100 ms, also with Firefox's touch events and async pan-zoom
+        // switched on by their preferences, left scrollY at 0, where the mouse wheel scrolled
+        // it by 200 px. Each run asks Firefox again beside the picture: a Firefox whose touch
+        // scrolls says so, and the check over the picture can then run there too.
+        if (mobile) {
           await page.evaluate(() => (document.body.style.paddingBottom = '200vh'));
-          assert.deepEqual(await scrollAfterDrag(page, '#Picture1'), { scroll: 0, scale: 1 },
-            'a drag over the picture');
-          await until('a drag beside the picture to scroll the page', async () =>
-            (await scrollAfterDrag(page, '#Help')).scroll > 0);
+          if (name === 'chromium') {
+            assert.deepEqual(await scrollAfterDrag(page, '#Picture1'), { scroll: 0, scale: 1 },
+              'a drag over the picture');
+            await until('a drag beside the picture to scroll the page', async () =>
+              (await scrollAfterDrag(page, '#Help')).scroll > 0);
+          } else {
+            assert.equal((await scrollAfterDrag(page, '#Help')).scroll, 0,
+              "Firefox's touch scrolls the page now: check the drag over the picture there too");
+          }
+          // A fling beside the picture may still be scrolling, and would carry the buttons away
+          // from where the next tap lands: the page, its own height again, is back at its top.
+          await page.evaluate(() => (document.body.style.paddingBottom = ''));
+          await until('the page back at its top', async () =>
+            (await page.evaluate(() => window.scrollY)) === 0);
         }
         await pressButton(page, 'End', mobile);
         await assertEnded(page);
