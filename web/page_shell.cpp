@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Makes the page's HTML shell at build time: the page's facts (PageFacts), its title, its sizes
-// and colours, the first frame, as the desktop program's own bitmap of Image1, and the page's
-// own script are written into it. So the page shows its title and its first frame, fitted to the
-// screen, as soon as the browser has read it, before the program is compiled and started; the
-// program then takes the picture over with the same pixels.
+// and colours, the first frame and the page's own script are written into it. The first frame is
+// drawn as the desktop program draws Image1 and written as a PNG of a few kilobytes, which
+// Chromium decodes in half the time of the bitmap. So the page shows its title and its first
+// frame, fitted to the screen, as soon as the browser has read it, before the program is
+// compiled and started; the program then takes the picture over with the same pixels.
 //
 //     page_shell TEMPLATE.html PAGE_SCRIPT.js OUTPUT.html
 
-#include "bmp_writer.h"
 #include "engine_drawing.h"
 #include "page_facts.h"
+#include "png_writer.h"
 #include "sizes.h"
 
 #include <cstdio>
@@ -78,7 +79,7 @@ int main(int argc, char* argv[])
     if (!Read(argv[1], page) || !Read(argv[2], page_script))
         return 1;
     std::string const first_frame
-        = "data:image/bmp;base64," + Base64(frames::EncodeBmp(frames::DrawEngine(0)));
+        = "data:image/png;base64," + Base64(frames::EncodePng(frames::DrawEngine(0)));
     if (!Fill(page, "@PAGE_FACTS@", PageFacts())
         || !Fill(page, "@PICTURE_WIDTH@", std::to_string(sizes::picture_width))
         || !Fill(page, "@PICTURE_HEIGHT@", std::to_string(sizes::picture_height))
