@@ -170,28 +170,31 @@ var ZavethPage = (function () {
     titleBar.classList.remove('spread');
     var oneLine = largestFitting(function () {
       return titleText.scrollWidth;
-    }, room);
-    if (oneLine >= smallestLetters) return;
+    }, room, smallestLetters);
+    if (oneLine > 0) return;
     titleBar.classList.add('spread');
     var texts = Array.from(titleText.querySelectorAll('.text'));
     largestFitting(function () {
       return Math.max.apply(null, texts.map(function (text) {
         return text.getBoundingClientRect().width;
       }));
-    }, Math.max(room, 0));
+    }, Math.max(room, 0), 1);
   }
 
-  // Sets the title's font to the largest size, in half pixels up to largestLetters, at which
-  // `width` is within `room`, and gives that size. The width grows with the size, so one
-  // measure gives it, and the loop only corrects rounding.
-  function largestFitting(width, room) {
+  // Sets the title's font to the largest size, in half pixels from largestLetters down to
+  // `smallest`, at which `width` is within `room`, and gives that size; 0 where even `smallest`
+  // is too large, the font then at `smallest`. The width grows with the size, so one measure
+  // gives it, and the loop only corrects rounding: each size tried is another layout of the
+  // page.
+  function largestFitting(width, room, smallest) {
     var size = largestLetters;
     titleText.style.fontSize = size + 'px';
     var measured = width();
     if (measured <= room) return size;
-    size = Math.max(smallestLetters, Math.floor((2 * size * room) / measured) / 2);
+    size = Math.max(smallest, Math.floor((2 * size * room) / measured) / 2);
     titleText.style.fontSize = size + 'px';
-    while (width() > room && size > 1) {
+    while (width() > room) {
+      if (size <= smallest) return 0;
       size -= 0.5;
       titleText.style.fontSize = size + 'px';
     }
