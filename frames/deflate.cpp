@@ -191,13 +191,13 @@ namespace {
         std::vector<std::size_t> m_previous;
     };
 
-    void Put32BigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
-    {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-
 } // namespace
+
+void AppendBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
 
 std::uint32_t Adler32(std::span<std::uint8_t const> data)
 {
@@ -221,23 +221,34 @@ std::vector<std::uint8_t> ZlibCompress(std::span<std::uint8_t const> data)
     bits.Bits(1, 2); // fixed Huffman codes
     MatchFinder finder(data);
     std::size_t at = 0;
+    auto match = finder.Longest(at);
     while (at < data.size()) {
-        auto const [length, distance] = finder.Longest(at);
+        auto const [length, distance] = match;
         finder.Insert(at);
-        // A longer match one byte on is worth a literal before it.
-        if (length < shortest_match
-            || (length < longest_match && finder.Longest(at + 1).first > length)) {
+        // A longer match one byte on is worth a literal before it; that match is then the next
+        // one, found already.
+        if (length >= shortest_match && length < longest_match) {
+            auto const next = finder.Longest(at + 1);
+            if (next.first > length) {
+                Symbol(bits, data[at]);
+                ++at;
+                match = next;
+                continue;
+            }
+        }
+        if (length < shortest_match) {
             Symbol(bits, data[at]);
             ++at;
-            continue;
+        } else {
+            Match(bits, length, distance);
+            for (std::size_t const end = at + length; ++at < end;)
+                finder.Insert(at);
         }
-        Match(bits, length, distance);
-        for (std::size_t const end = at + length; ++at < end;)
-            finder.Insert(at);
+        match = finder.Longest(at);
     }
     Symbol(bits, 256); // the end of the block
     bits.Flush();
-    Put32BigEndian(out, Adler32(data));
+    AppendBigEndian32(out, Adler32(data));
     return out;
 }
 

@@ -15,4 +15,7 @@ std::vector<std::uint8_t> ZlibCompress(std::span<std::uint8_t const> data);
 
 std::uint32_t Adler32(std::span<std::uint8_t const> data);
 
+// A zlib stream, and the PNG that carries one, write their numbers most significant byte first.
+void AppendBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value);
+
 } // namespace frames

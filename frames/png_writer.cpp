@@ -11,12 +11,6 @@ namespace frames {
 
 namespace {
 
-    void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
-    {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-
     constexpr std::array<std::uint32_t, 256> MakeCrcTable()
     {
         std::array<std::uint32_t, 256> table {};
@@ -42,11 +36,11 @@ namespace {
     void Chunk(
         std::vector<std::uint8_t>& out, std::string_view type, std::span<std::uint8_t const> data)
     {
-        Put32(out, static_cast<std::uint32_t>(data.size()));
+        AppendBigEndian32(out, static_cast<std::uint32_t>(data.size()));
         std::size_t const typed = out.size();
         out.insert(out.end(), type.begin(), type.end());
         out.insert(out.end(), data.begin(), data.end());
-        Put32(out, Crc32(std::span(out).subspan(typed)));
+        AppendBigEndian32(out, Crc32(std::span(out).subspan(typed)));
     }
 
 } // namespace
@@ -68,8 +62,8 @@ std::vector<std::uint8_t> EncodePng(Canvas const& canvas)
     }
 
     std::vector<std::uint8_t> header;
-    Put32(header, static_cast<std::uint32_t>(canvas.width()));
-    Put32(header, static_cast<std::uint32_t>(canvas.height()));
+    AppendBigEndian32(header, static_cast<std::uint32_t>(canvas.width()));
+    AppendBigEndian32(header, static_cast<std::uint32_t>(canvas.height()));
     // 8 bits a pixel, indexed colour, deflate, adaptive filtering, no interlace.
     header.insert(header.end(), { 8, 3, 0, 0, 0 });
 
