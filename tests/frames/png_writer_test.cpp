@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -48,6 +49,13 @@ std::vector<std::uint8_t> Noise(std::size_t length, unsigned seed)
     return bytes;
 }
 
+std::vector<std::uint8_t> EveryByteValue()
+{
+    std::vector<std::uint8_t> bytes(256);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t { 0 });
+    return bytes;
+}
+
 // A stretch of noise met again `distance` bytes later, past a stretch of other noise: at 32768
 // the stretch may be copied, one byte further it is out of the window.
 std::vector<std::uint8_t> EchoAt(std::size_t distance)
@@ -68,7 +76,7 @@ TEST(Deflate, ZlibReadsBackWhatWasCompressed)
         { "a run of 259", std::vector<std::uint8_t>(260, 9) },
         { "a run of 100000", std::vector<std::uint8_t>(100000, 0) },
         { "a pattern of four", Repeated({ 1, 2, 3, 4 }, 5000) },
-        { "every byte value, some of them twice", Repeated(Noise(256, 3), 2) },
+        { "every byte value, twice", Repeated(EveryByteValue(), 2) },
         { "noise, nothing to match", Noise(70000, 4) },
         { "an echo at the window's edge", EchoAt(32768) },
         { "an echo beyond the window", EchoAt(32769) },
