@@ -178,6 +178,16 @@ XSession::XSession(WindowManager window_manager, QSize screen,
     }
     if (!managing)
         throw std::runtime_error(name + " does not manage windows");
+
+    // icewm manages windows a moment before its taskbar takes its strip of the screen: a window
+    // placed in that moment is centred on the whole screen, and the desktop is not yet the one
+    // the tests describe. Ready is when the work area leaves the taskbar out.
+    if (window_manager == WindowManager::icewm) {
+        bool const taskbar_placed = WaitFor(
+            [&] { return WorkArea().height() < screen.height(); }, std::chrono::seconds(10));
+        if (!taskbar_placed)
+            throw std::runtime_error("icewm's taskbar took no part of the screen");
+    }
 }
 
 XSession::~XSession()
