@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
@@ -62,22 +63,31 @@ TEST_P(OnCompositor, OneTitleBarWithTheWholeTitle)
     compositor.x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
     // Once the window is gone (and any fading out of it done), what shows above where its bar
-    // was is what showed with it there.
+    // was is what showed with it there. mutter has shown that background one step of a channel
+    // apart with the window and without it; a bar of the compositor's would differ far more.
     int const above = std::max(0, top - 40);
     QRect const over(title.left(), above, title.width(), top - above);
-    auto const gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (compositor.Screen().copy(over) != screen.copy(over)
-        && std::chrono::steady_clock::now() < gone)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    QImage const without = compositor.Screen();
-    for (int y = over.top(); y <= over.bottom(); ++y)
-        for (int x = over.left(); x <= over.right(); ++x)
-            if (without.pixel(x, y) != screen.pixel(x, y)) {
-                ADD_FAILURE() << "something drawn above the window's own title bar, first at " << x
-                              << "," << y << ": " << std::hex << screen.pixel(x, y)
-                              << " with the window, " << without.pixel(x, y) << " without";
-                return;
+    auto const first_difference = [&](QImage const& without) -> std::optional<QPoint> {
+        auto const apart = [](int a, int b) { return std::abs(a - b) > 2; };
+        for (int y = over.top(); y <= over.bottom(); ++y)
+            for (int x = over.left(); x <= over.right(); ++x) {
+                QRgb const with = screen.pixel(x, y), gone = without.pixel(x, y);
+                if (apart(qRed(with), qRed(gone)) || apart(qGreen(with), qGreen(gone))
+                    || apart(qBlue(with), qBlue(gone)))
+                    return QPoint(x, y);
             }
+        return std::nullopt;
+    };
+    auto const gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QImage without = compositor.Screen();
+    while (first_difference(without) && std::chrono::steady_clock::now() < gone) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        without = compositor.Screen();
+    }
+    if (auto const at = first_difference(without))
+        ADD_FAILURE() << "something drawn above the window's own title bar, first at " << at->x()
+                      << "," << at->y() << ": " << std::hex << screen.pixel(*at)
+                      << " with the window, " << without.pixel(*at) << " without";
 }
 
 // Dragging the window's own title bar moves the window, as the compositor moves it, and the
