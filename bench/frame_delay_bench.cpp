@@ -2,7 +2,7 @@
 // How closely the frame delay's busy count meets its nominal time of one microsecond a step.
 // Prints, for each count, the median and the worst error of repeated runs.
 
-#include "step_counter.h"
+#include "anim/step_counter.h"
 
 #include <algorithm>
 #include <chrono>

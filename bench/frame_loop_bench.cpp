@@ -19,11 +19,11 @@
 // Prints one line: mode, passes, median and 5th/95th percentile µs per pass, wrong frames, and the
 // memory the frames share with a Wayland compositor in KiB (0 elsewhere).
 
-#include "end_now.h"
-#include "frame_pictures.h"
-#include "main_window.h"
-#include "picture_area.h"
-#include "sizes.h"
+#include "base/end_now.h"
+#include "base/sizes.h"
+#include "frames/frame_pictures.h"
+#include "window/main_window.h"
+#include "window/picture_area.h"
 
 #include <QApplication>
 #include <QWindow>

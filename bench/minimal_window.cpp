@@ -2,7 +2,7 @@
 // The reference for start-up: the least a Qt 6 Widgets program does to put a window of our size
 // on screen, centred, and paint it once in one colour.
 
-#include "sizes.h"
+#include "base/sizes.h"
 
 #include <QApplication>
 #include <QPainter>

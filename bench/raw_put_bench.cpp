@@ -7,8 +7,8 @@
 //
 // Prints one line: "raw", passes, median and 5th/95th percentile µs per pass.
 
-#include "frame_pictures.h"
-#include "sizes.h"
+#include "base/sizes.h"
+#include "frames/frame_pictures.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -12,9 +12,9 @@
 // and the KiB of X server memory the program adds while it runs; then the median of the ratios of
 // each run's two times, with their lower and upper quartiles.
 
-#include "frame_pictures.h"
-#include "main_window.h"
-#include "x_session.h"
+#include "frames/frame_pictures.h"
+#include "tests/session/x_session.h"
+#include "window/main_window.h"
 
 #include <algorithm>
 #include <chrono>

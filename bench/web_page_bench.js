@@ -13,7 +13,7 @@ const path = require('path');
 const zlib = require('zlib');
 const { pathToFileURL } = require('url');
 const driver = require('../tests/web/page_driver');
-const { servePage } = require('../web/serve.js');
+const { servePage } = require('../scripts/serve_page.js');
 
 const pageFile = process.env.ZAVETH_PAGE;
 const reference = driver.loadReferenceFrames(process.env.ZAVETH_REFERENCE_FRAMES);

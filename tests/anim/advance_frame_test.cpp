@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "fake_window.h"
+#include "tests/anim/fake_window.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "morvane_zaveth.h"
+#include "anim/morvane_zaveth.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "fake_window.h"
+#include "tests/anim/fake_window.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

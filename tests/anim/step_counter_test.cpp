@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "step_counter.h"
+#include "anim/step_counter.h"
 
 #include <chrono>
 #include <cmath>

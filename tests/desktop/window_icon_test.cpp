@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "expected_icon.h"
-#include "window_icon.h"
+#include "desktop/window_icon.h"
+#include "tests/desktop/expected_icon.h"
 
 #include <QColor>
 #include <QXmlStreamReader>

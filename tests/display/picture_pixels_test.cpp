@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "frame_pictures.h"
-#include "picture_pixels.h"
+#include "display/picture_pixels.h"
+#include "frames/frame_pictures.h"
 
 #include <QBackingStore>
 #include <QPaintEvent>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "frame_pictures.h"
-#include "image_holder.h"
-#include "main_window.h"
-#include "picture_area.h"
-#include "server_display.h"
-#include "x_session.h"
+#include "display/x11/server_display.h"
+#include "frames/frame_pictures.h"
+#include "tests/session/x_session.h"
+#include "window/image_holder.h"
+#include "window/main_window.h"
+#include "window/picture_area.h"
 
 #include <QApplication>
 #include <array>

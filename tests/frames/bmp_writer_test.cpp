@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "bmp_writer.h"
-#include "palette.h"
-#include "rle8_reader.h"
-#include "sizes.h"
+#include "base/sizes.h"
+#include "frames/bmp_writer.h"
+#include "frames/palette.h"
+#include "tests/frames/rle8_reader.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "bmp_writer.h"
-#include "embedded_frames.h"
-#include "engine_drawing.h"
-#include "palette.h"
-#include "rle8_reader.h"
-#include "sizes.h"
+#include "base/sizes.h"
+#include "frames/bmp_writer.h"
+#include "frames/embedded_frames.h"
+#include "frames/engine_drawing.h"
+#include "frames/palette.h"
+#include "tests/frames/rle8_reader.h"
 
 #include <QImage>
 #include <cmath>

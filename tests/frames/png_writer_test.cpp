@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "deflate.h"
-#include "engine_drawing.h"
-#include "palette.h"
-#include "png_writer.h"
+#include "frames/deflate.h"
+#include "frames/engine_drawing.h"
+#include "frames/palette.h"
+#include "frames/png_writer.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "process.h"
-#include "tested_engine.h"
+#include "tests/session/process.h"
+#include "tests/session/tested_engine.h"
 
 #include <chrono>
 #include <csignal>

@@ -9,7 +9,7 @@
 // SCHEME is the color-scheme it starts with (0 no preference, 1 dark, 2 light). A test changes
 // it while the program runs with the method SetColorScheme(u) of org.zavethengine.PortalControl
 // at /org/zavethengine/PortalControl. It prints "ready" once it owns the portal's name.
-#include "fake_settings_portal.h"
+#include "tests/wayland/fake_settings_portal.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "nested_compositor.h"
+#include "tests/wayland/nested_compositor.h"
 
-#include "real_window.h"
+#include "tests/session/real_window.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "x_session.h"
+#include "tests/session/x_session.h"
 
 #include <QImage>
 #include <QPoint>

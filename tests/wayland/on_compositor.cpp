@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "on_compositor.h"
+#include "tests/wayland/on_compositor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "nested_compositor.h"
-#include "real_window.h"
-#include "sizes.h"
-#include "tested_engine.h"
+#include "base/sizes.h"
+#include "tests/session/real_window.h"
+#include "tests/session/tested_engine.h"
+#include "tests/wayland/nested_compositor.h"
 
 #include <QImage>
 #include <QPoint>

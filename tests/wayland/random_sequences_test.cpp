@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "on_compositor.h"
-#include "sizes.h"
+#include "base/sizes.h"
+#include "tests/wayland/on_compositor.h"
 
 #include <algorithm>
 #include <chrono>

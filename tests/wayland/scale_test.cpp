@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "nested_compositor.h"
-#include "on_compositor.h"
-#include "real_window.h"
-#include "tested_engine.h"
+#include "tests/session/real_window.h"
+#include "tests/session/tested_engine.h"
+#include "tests/wayland/nested_compositor.h"
+#include "tests/wayland/on_compositor.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

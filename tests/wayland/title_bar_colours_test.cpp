@@ -2,9 +2,9 @@
 // The window's own title bar in the desktop's colours on real compositors: GNOME's light or dark
 // header bar as the settings portal says, KDE's title colours from kdeglobals, each followed while
 // the program runs.
-#include "nested_compositor.h"
-#include "real_window.h"
-#include "tested_engine.h"
+#include "tests/session/real_window.h"
+#include "tests/session/tested_engine.h"
+#include "tests/wayland/nested_compositor.h"
 
 #include <QColor>
 #include <algorithm>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "on_compositor.h"
-#include "tested_engine.h"
+#include "tests/session/tested_engine.h"
+#include "tests/wayland/on_compositor.h"
 
 #include <chrono>
 #include <csignal>

@@ -5,7 +5,7 @@
 //
 //     frame_reference OUTPUT
 
-#include "frame_pictures.h"
+#include "frames/frame_pictures.h"
 
 #include <QImage>
 #include <cstdio>

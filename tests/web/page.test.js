@@ -12,7 +12,7 @@ const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const driver = require('./page_driver');
-const { servePage } = require('../../web/serve.js');
+const { servePage } = require('../../scripts/serve_page.js');
 
 const pageFile = process.env.ZAVETH_PAGE;
 const reference = driver.loadReferenceFrames(process.env.ZAVETH_REFERENCE_FRAMES);

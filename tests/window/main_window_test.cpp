@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "expected_icon.h"
-#include "frame_pictures.h"
-#include "image_holder.h"
-#include "main_window.h"
-#include "picture_area.h"
-#include "sizes.h"
+#include "base/sizes.h"
+#include "frames/frame_pictures.h"
+#include "tests/desktop/expected_icon.h"
+#include "window/image_holder.h"
+#include "window/main_window.h"
+#include "window/picture_area.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "frame_pictures.h"
-#include "main_window.h"
-#include "picture_area.h"
-#include "sizes.h"
-#include "title_bar.h"
+#include "base/sizes.h"
+#include "frames/frame_pictures.h"
+#include "window/main_window.h"
+#include "window/picture_area.h"
+#include "window/title_bar.h"
 
 #include <QApplication>
 #include <QFile>

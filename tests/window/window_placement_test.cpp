@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "sizes.h"
-#include "window_placement.h"
+#include "base/sizes.h"
+#include "window/window_placement.h"
 
 #include <gtest/gtest.h>
 

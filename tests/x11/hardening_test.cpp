@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "real_window.h"
+#include "tests/session/real_window.h"
 
 #include <csignal>
 #include <random>

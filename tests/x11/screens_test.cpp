@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "real_window.h"
-#include "tested_engine.h"
+#include "tests/session/real_window.h"
+#include "tests/session/tested_engine.h"
 
 namespace {
 

@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+#include "tests/session/process.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace xtest {
+
+namespace {
+
+    std::string ReadFile(std::string const& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+} // namespace
+
+std::string TempPath(char const* what)
+{
+    static int serial = 0;
+    return "/tmp/zaveth-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + "-"
+        + what;
+}
+
+long ResidentKiBOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+pid_t Spawn(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
+    std::vector<std::string> const& unset, posix_spawn_file_actions_t* actions)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string const variable(*entry);
+        std::string const name = variable.substr(0, variable.find('='));
+        if (!set.contains(name) && std::find(unset.begin(), unset.end(), name) == unset.end())
+            environment.push_back(variable);
+    }
+    for (auto const& [name, value] : set)
+        environment.push_back(std::string(name).append("=").append(value));
+    std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
+    for (auto& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    argp.reserve(args.size() + 1);
+    for (auto& arg : args)
+        argp.push_back(arg.data());
+    argp.push_back(nullptr);
+    // Each in a process group of its own, with whatever it starts (a compositor under
+    // dbus-run-session, its bus), so that all of it can be ended together.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    int const error = posix_spawnp(&pid, argp[0], actions, &attributes, argp.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
+    return pid;
+}
+
+Process::Process(std::vector<std::string> const& argv,
+    std::map<std::string, std::string> const& set, std::vector<std::string> const& unset)
+    : m_stdout_path(TempPath("out"))
+    , m_stderr_path(TempPath("err"))
+{
+    // What a process leaves behind when it ends (a bus under dbus-run-session) becomes ours, not
+    // init's, so that we can collect it: an init that does not would keep it as a zombie.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 1, m_stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(
+        &actions, 2, m_stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    m_pid = Spawn(argv, set, unset, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Process::~Process()
+{
+    // Asked to end first, as a session's end would: a compositor then takes its bus down.
+    if (Running()) {
+        ::kill(-m_pid, SIGTERM);
+        if (!WaitExit(std::chrono::seconds(3))) {
+            ::kill(-m_pid, SIGKILL);
+            WaitExit(std::chrono::seconds(5));
+        }
+    }
+    // Whatever it started and left behind goes too, and is collected.
+    ::kill(-m_pid, SIGKILL);
+    WaitFor(
+        [&] {
+            while (waitpid(-m_pid, nullptr, WNOHANG) > 0) { }
+            return ::kill(-m_pid, 0) != 0;
+        },
+        std::chrono::seconds(5));
+    std::remove(m_stdout_path.c_str());
+    std::remove(m_stderr_path.c_str());
+}
+
+std::optional<int> Process::WaitExit(std::chrono::milliseconds timeout)
+{
+    WaitFor([&] { return !Running(); }, timeout);
+    return m_status;
+}
+
+bool Process::Running()
+{
+    if (m_status)
+        return false;
+    int status = 0;
+    rusage usage {};
+    if (wait4(m_pid, &status, WNOHANG, &usage) != m_pid)
+        return true;
+    m_peak_resident_kib = usage.ru_maxrss;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+}
+
+void Process::Signal(int signal)
+{
+    ::kill(m_pid, signal);
+}
+
+double Process::CpuSeconds() const
+{
+    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The fields after the command name, which is in parentheses and may hold spaces: user and
+    // system time are the 12th and 13th of them, in clock ticks.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12)
+            ticks += std::stol(field);
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long Process::ResidentKiB() const
+{
+    return ResidentKiBOf(m_pid);
+}
+
+std::string Process::Stdout() const
+{
+    return ReadFile(m_stdout_path);
+}
+std::string Process::Stderr() const
+{
+    return ReadFile(m_stderr_path);
+}
+
+Finished Run(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
+    std::chrono::milliseconds timeout)
+{
+    Process process(argv, set);
+    auto const status = process.WaitExit(timeout);
+    if (!status)
+        throw std::runtime_error(argv[0] + " did not finish in time");
+    return { *status, process.Stdout(), process.Stderr() };
+}
+
+} // namespace xtest
