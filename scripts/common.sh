@@ -10,7 +10,7 @@ build="$root/build"
 # What building and running the program needs.
 program_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-private-dev qt6-wayland libxcb1-dev libxcb-shm0-dev
+    qt6-base-dev qt6-base-private-dev qt6-wayland libxcb1-dev libxcb-shm0-dev zlib1g-dev
     libwayland-dev libwayland-bin wayland-protocols
 )
 # What the tests, the checks and the benchmarks need besides.
@@ -23,8 +23,9 @@ test_packages=(
     dpkg-dev desktop-file-utils file lintian appstream man-db
 )
 
-# What building the web page needs (scripts/web), and what its tests in real browsers need besides.
-web_packages=(cmake ninja-build emscripten nodejs)
+# What building the web page needs (scripts/web): emscripten for the page, and g++ with zlib for
+# the program that writes its first frame into it. What its tests in real browsers need besides.
+web_packages=(cmake ninja-build emscripten nodejs g++ zlib1g-dev)
 browser_test_packages=(chromium firefox-esr)
 
 install_missing_packages() {

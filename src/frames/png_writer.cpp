@@ -1,35 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "frames/png_writer.h"
 
-#include "frames/deflate.h"
 #include "frames/palette.h"
 
 #include <array>
+#include <span>
+#include <stdexcept>
 #include <string_view>
+#include <zlib.h>
 
 namespace frames {
 
 namespace {
 
-    constexpr std::array<std::uint32_t, 256> MakeCrcTable()
+    // A PNG writes its numbers most significant byte first.
+    void AppendBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
     {
-        std::array<std::uint32_t, 256> table {};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1u) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        return table;
-    }
-
-    std::uint32_t Crc32(std::span<std::uint8_t const> bytes)
-    {
-        static constexpr std::array<std::uint32_t, 256> table = MakeCrcTable();
-        std::uint32_t crc = 0xffffffffu;
-        for (std::uint8_t const byte : bytes)
-            crc = table[(crc ^ byte) & 0xffu] ^ (crc >> 8);
-        return crc ^ 0xffffffffu;
+        out.insert(out.end(),
+            { static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+                static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value) });
     }
 
     // A chunk: its length, its type, its data, and the CRC of type and data.
@@ -40,7 +29,24 @@ namespace {
         std::size_t const typed = out.size();
         out.insert(out.end(), type.begin(), type.end());
         out.insert(out.end(), data.begin(), data.end());
-        AppendBigEndian32(out, Crc32(std::span(out).subspan(typed)));
+        auto const typed_data = std::span(out).subspan(typed);
+        AppendBigEndian32(out,
+            static_cast<std::uint32_t>(
+                crc32(0, typed_data.data(), static_cast<uInt>(typed_data.size()))));
+    }
+
+    // The rows as a zlib stream, at zlib's strongest level: the frames are flat colours, whose long
+    // runs make nearly all of the saving.
+    std::vector<std::uint8_t> Compress(std::vector<std::uint8_t> const& rows)
+    {
+        uLongf size = compressBound(static_cast<uLong>(rows.size()));
+        std::vector<std::uint8_t> stream(size);
+        if (compress2(stream.data(), &size, rows.data(), static_cast<uLong>(rows.size()),
+                Z_BEST_COMPRESSION)
+            != Z_OK)
+            throw std::runtime_error("zlib could not compress a frame");
+        stream.resize(size);
+        return stream;
     }
 
 } // namespace
@@ -79,7 +85,7 @@ std::vector<std::uint8_t> EncodePng(Canvas const& canvas)
     std::vector<std::uint8_t> png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     Chunk(png, "IHDR", header);
     Chunk(png, "PLTE", colours);
-    Chunk(png, "IDAT", ZlibCompress(rows));
+    Chunk(png, "IDAT", Compress(rows));
     Chunk(png, "IEND", {});
     return png;
 }
