@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
     std::string mode;
-    MainWindow::TitleBarBy title_bar = MainWindow::TitleBarOfThePlatform();
+    MainWindow::TitleBarBy title_bar = WindowSystem::TitleBarOfThePlatform();
     float k = -1;
     int passes = 2000;
 };

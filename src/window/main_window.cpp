@@ -3,23 +3,18 @@
 
 #include "base/end_now.h"
 #include "base/title.h"
-#include "connections/wayland_client.h"
-#include "connections/x11_connection.h"
 #include "desktop/window_icon.h"
 #include "window/image_holder.h"
 #include "window/picture_area.h"
 #include "window/title_bar.h"
 #include "window/window_manager/decorated_toplevel.h"
-#include "window/window_manager/frame_extents.h"
 #include "window/window_manager/title_bar_colours.h"
 #include "window/window_placement.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -27,16 +22,6 @@
 #include <cstdlib>
 
 const QString MainWindow::title = QString::fromStdString(WindowTitle());
-
-MainWindow::TitleBarBy MainWindow::TitleBarOfThePlatform()
-{
-    return TitleBarFor(QGuiApplication::platformName());
-}
-
-MainWindow::TitleBarBy MainWindow::TitleBarFor(QStringView platform)
-{
-    return IsWaylandPlatform(platform) ? TitleBarBy::window : TitleBarBy::window_system;
-}
 
 MainWindow::MainWindow(
     std::function<QImage(int j)> const& frames, anim::StepCounter& counter, TitleBarBy title_bar)
@@ -48,6 +33,7 @@ MainWindow::MainWindow(
     , m_delay(counter)
     , m_zaveth(*this, m_delay)
     , m_picture_area(new PictureArea(m_zaveth, this))
+    , m_window_system(*this, *m_picture_area, m_delay)
 {
     setObjectName(QStringLiteral("Morvane_Zaveth"));
     setWindowTitle(title);
@@ -67,8 +53,13 @@ MainWindow::MainWindow(
         connect(
             m_bar_colours, &DesktopTitleBarColours::changed, m_title_bar, &TitleBar::SetColours);
         connect(m_title_bar, &TitleBar::moveWanted, this, [this] {
-            if (!m_decorated || !m_decorated->StartMove())
+            DecoratedToplevel* const decorated = m_window_system.decorated();
+            if (!decorated || !decorated->StartMove())
                 windowHandle()->startSystemMove();
+        });
+        connect(m_title_bar, &TitleBar::windowMenuWanted, this, [this](QPoint at) {
+            if (DecoratedToplevel* const decorated = m_window_system.decorated())
+                decorated->ShowWindowMenu(at);
         });
         // The compositor learns the one size from the window itself once it is shown; Qt knows
         // no limits, so that it follows the compositor wherever it must (maximised, full
@@ -95,71 +86,14 @@ void MainWindow::ShowCentred()
     // otherwise wait for on its way to the screen: the first question about accessibility, which
     // showing a window asks, has Qt connect its accessibility bridge to the session bus and wait.
     m_placement.PlaceBeforeShowing(*this, OneSize(), [] { QAccessible::isActive(); });
-    m_x11 = X11Connection();
-    if (m_title_bar) {
-        show();
-        ConnectToCompositor();
-    } else {
-        KeepTheOneSize();
-        show();
-    }
-    // The requests that show the window go out first, and the first picture is made ready while
+    m_window_system.Show(
+        m_title_bar ? TitleBarBy::window : TitleBarBy::window_system, OneSize(),
+        [this](bool compositor) { UseBarOf(compositor); }, [this] { LayOut(); });
+    // The requests that show the window have gone out, and the first picture is made ready while
     // the window system frames and maps it: the window's first paint, when it is exposed, finds
     // the picture there.
-    SendRequests();
     ShowFirstPicture();
     activateWindow();
-}
-
-// Our own queue on Qt's connection: the frames' surface, what the window tells the compositor, and
-// its answers share it. From now on the window answers the compositor during every delay.
-void MainWindow::ConnectToCompositor()
-{
-    m_wayland = WaylandClient::Connect();
-    if (!m_wayland)
-        return;
-    windowHandle()->installEventFilter(this);
-    QCoreApplication::instance()->installEventFilter(this);
-    m_picture_area->UseWayland(m_wayland);
-    m_decorated = DecoratedToplevel::For(
-        *windowHandle(), m_wayland, OneSize(), [this](DecoratedToplevel::BarBy bar) {
-            UseBarOf(bar == DecoratedToplevel::BarBy::compositor);
-        });
-    m_delay.Serve([this] { ServeChores(); });
-    connect(m_title_bar, &TitleBar::windowMenuWanted, this, [this](QPoint at) {
-        if (m_decorated)
-            m_decorated->ShowWindowMenu(at);
-    });
-}
-
-// The window's own chores: the compositor's configures and close, a drag of the title bar, a
-// repaint. The animation's input waits for the pump at the delay's end.
-void MainWindow::ServeChores()
-{
-    m_picture_area->HoldInput(true);
-    // Qt's GLib event dispatcher delivers the window system's queued events (a press on the bar,
-    // a configure) only after a fresh wake-up, which an earlier pump may have used up.
-    QCoreApplication::eventDispatcher()->wakeUp();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    DispatchDisplaysEvents();
-    m_picture_area->HoldInput(false);
-    m_picture_area->FinishShowing();
-}
-
-// Looked at after each of Qt's pumps, where Qt may only have asked an event loop to quit (on X11
-// from Qt 6.11), which this program never runs. Our dispatch fails exactly when the Wayland
-// connection has.
-void MainWindow::DispatchDisplaysEvents()
-{
-    if ((m_wayland && !m_wayland->DispatchArrived()) || (m_x11 && xcb_connection_has_error(m_x11)))
-        EndWithoutTheDisplay();
-}
-
-void MainWindow::EndWithoutTheDisplay()
-{
-    EndNow(EXIT_FAILURE,
-        m_x11 ? "the X11 connection broke: the X server has gone"
-              : "the Wayland connection broke: the compositor has gone");
 }
 
 void MainWindow::UseBarOf(bool compositor)
@@ -170,8 +104,8 @@ void MainWindow::UseBarOf(bool compositor)
     // maximised, full screen) keeps it.
     bool const at_one_size = size() == OneSize();
     m_bar_by_compositor = compositor;
-    if (m_decorated)
-        m_decorated->SetOneSize(OneSize());
+    if (DecoratedToplevel* const decorated = m_window_system.decorated())
+        decorated->SetOneSize(OneSize());
     if (at_one_size)
         resize(OneSize());
     LayOut();
@@ -184,29 +118,7 @@ void MainWindow::ShowFirstPicture()
 {
     anim::Picture const& first = m_images[0]->picture();
     m_picture_area->Take(first);
-    m_picture_area->show(first);
-}
-
-// The window has one size, but a window manager may still maximise it or make it full screen: the
-// window then lets go of its size and fills what it is given, with the picture at its top left;
-// once back to normal it takes its one size again.
-void MainWindow::KeepTheOneSize()
-{
-    create();
-    connect(windowHandle(), &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
-        if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen)
-            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    });
-}
-
-void MainWindow::changeEvent(QEvent* event)
-{
-    // Only the platform's report that the window is normal again counts: a request to be normal
-    // comes before the compositor has made it so.
-    if (event->type() == QEvent::WindowStateChange && !m_title_bar
-        && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        setFixedSize(OneSize());
-    QWidget::changeEvent(event);
+    m_picture_area->ShowPicture(first);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -221,7 +133,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::LayOut()
 {
     // Nothing of the window changes while its surface may not be committed.
-    if (!m_title_bar || m_held_commits.Holding())
+    if (!m_title_bar || m_window_system.HoldingCommits())
         return;
     bool const full_screen
         = windowHandle() && (windowHandle()->windowStates() & Qt::WindowFullScreen);
@@ -246,42 +158,14 @@ void MainWindow::WaitForFirstActivation()
     ask_again.setInterval(activation_request_interval);
     connect(&ask_again, &QTimer::timeout, this, [this] { activateWindow(); });
     ask_again.start();
-    while (!m_activated) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        DispatchDisplaysEvents();
-    }
+    while (!m_activated)
+        m_window_system.Pump(QEventLoop::WaitForMoreEvents);
     // The frame is known for sure once the window manager has put it round the window.
     m_placement.CentreInItsFrame(*this, OneSize());
 }
 
-// While commits are held back, the repaints that would commit the window's surface wait: the
-// window system's exposes and the updates Qt requests.
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // On Wayland, before any event inside a pump is delivered: Qt's own answer to a broken
-    // connection, an event too, ends the process with a status of its own (255 from Qt 6.5).
-    if (m_wayland && m_wayland->Broken())
-        EndWithoutTheDisplay();
-    // The window's own states, as the compositor configured them: the widget hears of a change
-    // only where its own state changes, which full screen over maximised, or maximised under
-    // full screen, does not.
-    if (watched == windowHandle() && event->type() == QEvent::WindowStateChange) {
-        // What was held back is painted once the hold ends.
-        if (m_held_commits.Follow(*windowHandle(), windowHandle()->windowStates())
-            && !m_held_commits.Holding())
-            update();
-        LayOut();
-    }
-    if (m_held_commits.Holding() && watched == windowHandle()
-        && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
 bool MainWindow::event(QEvent* event)
 {
-    if (m_held_commits.Holding() && event->type() == QEvent::UpdateRequest)
-        return true;
     if (event->type() == QEvent::WindowActivate)
         m_activated = true;
     return QWidget::event(event);
@@ -306,22 +190,12 @@ const anim::Picture& MainWindow::PictureOfImage(int j)
 
 void MainWindow::ShowPicture(const anim::Picture& picture)
 {
-    m_picture_area->show(picture);
+    m_picture_area->ShowPicture(picture);
 }
 
-// Each pass ends with its frame on screen. After a delay of any length the server has long
-// done the copy, and this waits for nothing.
 void MainWindow::PumpEvents()
 {
-    if (m_delay.TakeServed()) {
-        // The chores' pumps have used up the event dispatcher's wake-up: without a fresh one,
-        // input that came since the last of them would wait for the next frame's pump.
-        QCoreApplication::eventDispatcher()->wakeUp();
-        m_picture_area->DeliverHeldInput();
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    DispatchDisplaysEvents();
-    m_picture_area->FinishShowing();
+    m_window_system.PumpForAnimation();
 }
 
 // Ends the process at once, from wherever the animation is: inside a pump, inside the loop that

@@ -53,7 +53,7 @@ void PictureArea::PaintInstead()
         m_display->Show(m_shown.get()->index);
 }
 
-void PictureArea::show(const anim::Picture& picture)
+void PictureArea::ShowPicture(const anim::Picture& picture)
 {
     if (m_shown.Change(picture))
         m_display->Show(picture.index);

@@ -3,6 +3,7 @@
 
 #include "anim/shown_picture.h"
 #include "base/sizes.h"
+#include "window/window_manager/window_system.h"
 
 #include <QWidget>
 #include <functional>
@@ -19,7 +20,7 @@ class Picture;
 
 // Picture1: the area that shows the current frame and turns every input into a call of the
 // animation's handlers, in its own coordinate scale. It holds no state of the animation.
-class PictureArea final : public QWidget {
+class PictureArea final : public QWidget, public WindowSystem::Area {
     Q_OBJECT
 
 public:
@@ -32,23 +33,26 @@ public:
 
     // The window's own connection to the Wayland compositor, where it has one: the frames may be
     // shown over it.
-    void UseWayland(std::shared_ptr<WaylandClient> wayland) { m_wayland = std::move(wayland); }
+    void UseWayland(std::shared_ptr<WaylandClient> wayland) override
+    {
+        m_wayland = std::move(wayland);
+    }
 
     // Makes a picture ready to be shown, once for each picture, at start-up. The first picture
     // taken chooses the way of showing them, once the window exists on the display.
     void Take(const anim::Picture& picture);
     // Shows a picture taken before.
-    void show(const anim::Picture& picture);
+    void ShowPicture(const anim::Picture& picture);
     // Waits until the picture shown last is on the screen.
-    void FinishShowing();
+    void FinishShowing() override;
     const FrameDisplay* display() const { return m_display.get(); }
 
     // While held, the animation's input (keys, moves, clicks over the picture) waits in order
     // instead of reaching its handlers: the window serves its own chores during a frame's delay,
     // and the animation's input still acts at the delay's end.
-    void HoldInput(bool hold) { m_holding = hold; }
+    void HoldInput(bool hold) override { m_holding = hold; }
     // Hands the input that waited to the handlers, in the order it came.
-    void DeliverHeldInput();
+    void DeliverHeldInput() override;
     const anim::Picture* shown() const { return m_shown.get(); }
 
     // Where a widget position lies in the area's own units.

@@ -83,7 +83,7 @@ void XServerSuite::ExpectEveryFrameShownExactly()
         ASSERT_TRUE(holder);
         area.Take(holder->picture());
         ASSERT_TRUE(dynamic_cast<ServerDisplay const*>(area.display()));
-        area.show(holder->picture());
+        area.ShowPicture(holder->picture());
         area.FinishShowing();
         QRect const inside(QPoint(1, 1), ImageHolder::picture_size);
         QImage const expected = FramePicture(j).convertToFormat(QImage::Format_RGB32);
@@ -128,7 +128,7 @@ TEST_F(OnXServer, ShowingFinishesOnlyWithTheServersAnswer)
             = changed.wait_for(lock, std::chrono::seconds(2), [&] { return finished; });
         session->ReleaseServer();
     });
-    area.show(holder->picture());
+    area.ShowPicture(holder->picture());
     area.FinishShowing();
     {
         std::lock_guard lock(mutex);

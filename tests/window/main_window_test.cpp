@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, ShownPictureFillsTheInnerAreaUnscaled)
     ShowAndActivate();
     auto* holder = area->findChild<ImageHolder*>(QStringLiteral("Image7"));
     area->Take(holder->picture());
-    area->show(holder->picture());
+    area->ShowPicture(holder->picture());
     // What the screen shows, as showing left it; a grab of the widget would paint it afresh.
     QImage const shown = window->screen()
                              ->grabWindow(window->winId())

@@ -85,10 +85,10 @@ TEST(TitleBarOfThePlatform, OnlyWaylandGetsTheWindowsOwn)
              std::pair { u"offscreen", MainWindow::TitleBarBy::window_system },
              std::pair { u"eglfs", MainWindow::TitleBarBy::window_system },
          })
-        EXPECT_EQ(MainWindow::TitleBarFor(QStringView(platform)), by)
+        EXPECT_EQ(WindowSystem::TitleBarFor(QStringView(platform)), by)
             << QStringView(platform).toString().toStdString();
     // The tests run on Qt's offscreen platform, whose windows an X11-like system frames.
-    EXPECT_EQ(MainWindow::TitleBarOfThePlatform(), MainWindow::TitleBarBy::window_system);
+    EXPECT_EQ(WindowSystem::TitleBarOfThePlatform(), MainWindow::TitleBarBy::window_system);
     anim::BusyMicrosecondCounter counter;
     MainWindow window(FramePicture, counter);
     EXPECT_EQ(window.titleBar(), nullptr);

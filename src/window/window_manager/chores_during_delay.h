@@ -26,7 +26,6 @@ public:
 
     // From now on, `chores` runs every interval of each delay; none runs where it is empty.
     void Serve(std::function<void()> chores) { m_chores = std::move(chores); }
-    bool Serving() const { return static_cast<bool>(m_chores); }
     // Whether any chore ran since this was last asked.
     bool TakeServed() { return std::exchange(m_served, false); }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "window/chores_during_delay.h"
+#include "window/window_manager/chores_during_delay.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
