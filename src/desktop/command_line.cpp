@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "desktop/command_line.h"
 
+#include "desktop/about.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
@@ -15,14 +17,6 @@ namespace {
         char const* text;
     };
 
-    char const* const summary = "animated cross-section of an opposed two-cylinder engine";
-
-    char const* const description
-        = "Zaveth Engine shows an opposed two-cylinder engine in section: two pistons joined by "
-          "one rod through a slotted yoke, driven by a crank. Eighteen frames, one per 20 degrees "
-          "of crank rotation, play in one fixed-size window, steered from the keyboard and the "
-          "mouse.";
-
     std::vector<Entry> const controls {
         { "+ or ,", "Run forwards; the first press moves two frames at once." },
         { "-", "Run backwards; likewise two frames back at once." },
@@ -36,11 +30,6 @@ namespace {
             "frame forwards, each move up one frame back." },
         { "double-click or Esc", "Quit." },
     };
-
-    char const* const processor_use
-        = "The animation paces itself by counting, busy, between frames: the program keeps one "
-          "processor core fully busy for as long as it is open, also while the engine stands "
-          "still or the window is minimised.";
 
     std::vector<Entry> const options {
         { "-h, --help", "Show this help and exit." },
@@ -89,6 +78,11 @@ namespace {
         { "dograb", false },
         { "sync", false },
     };
+
+    QStringList Paragraphs()
+    {
+        return QString::fromUtf8(about::description).split(u'\n');
+    }
 
     QString Usage()
     {
@@ -159,12 +153,12 @@ namespace {
 
 QString HelpText()
 {
-    QString out = Usage() + u'\n';
-    out += Wrapped(QString::fromUtf8(description), 0, 0) + u'\n';
+    QString out = Usage() + QStringLiteral("\n\n");
+    for (QString const& paragraph : Paragraphs())
+        out += Wrapped(paragraph, 0, 0) + u'\n';
     out += QStringLiteral("Options:\n") + Table(options);
     out += QStringLiteral("  ") + Wrapped(QString::fromUtf8(qt_options), 2, 2) + u'\n';
     out += QStringLiteral("Controls:\n") + Table(controls) + u'\n';
-    out += Wrapped(QString::fromUtf8(processor_use), 0, 0) + u'\n';
     out += QStringLiteral("Exit status:\n") + Table(exit_statuses);
     return out;
 }
@@ -181,13 +175,15 @@ QString ManPage(QString const& date)
     out += QStringLiteral(".TH ZAVETH\\-ENGINE 1 \"%1\" \"Zaveth Engine %2\" \"User Commands\"\n")
                .arg(date, QStringLiteral(ZAVETH_VERSION));
     out += QStringLiteral(".SH NAME\nzaveth\\-engine \\- %1\n")
-               .arg(Roff(QString::fromUtf8(summary)));
+               .arg(Roff(QString::fromUtf8(about::summary)));
     out += QStringLiteral(".SH SYNOPSIS\n.B zaveth\\-engine\n.RI [ options ]\n");
-    out += QStringLiteral(".SH DESCRIPTION\n") + Roff(QString::fromUtf8(description)) + u'\n';
+    QStringList description;
+    for (QString const& paragraph : Paragraphs())
+        description += Roff(paragraph);
+    out += QStringLiteral(".SH DESCRIPTION\n") + description.join(u"\n.PP\n") + u'\n';
     out += QStringLiteral(".SH OPTIONS\n") + RoffTable(options, true);
     out += QStringLiteral(".PP\n") + Roff(QString::fromUtf8(qt_options)) + u'\n';
     out += QStringLiteral(".SH CONTROLS\n") + RoffTable(controls, true);
-    out += QStringLiteral(".SH PROCESSOR USE\n") + Roff(QString::fromUtf8(processor_use)) + u'\n';
     out += QStringLiteral(".SH EXIT STATUS\n") + RoffTable(exit_statuses, false);
     out += QStringLiteral(".SH ENVIRONMENT\n") + RoffTable(environment, true);
     return out;
