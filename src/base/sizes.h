@@ -9,18 +9,18 @@ namespace sizes {
 inline constexpr int picture_width = 949;
 inline constexpr int picture_height = 300;
 
-// The picture area: a one-pixel frame round an inside as wide as the picture and far taller; the
-// window shows its frame at the left, the top and the right, and its inside down to the picture's
+// The picture area: a one-pixel border round an inside as wide as the picture and far taller; the
+// window shows its border at the left, the top and the right, and its inside down to the picture's
 // last row. Its bottom edge lies below the window's.
-inline constexpr int picture_frame = 1;
-inline constexpr int area_width = picture_width + 2 * picture_frame;
+inline constexpr int picture_border = 1;
+inline constexpr int area_width = picture_width + 2 * picture_border;
 inline constexpr int area_height = 768;
-inline constexpr int area_inner_width = area_width - 2 * picture_frame;
-inline constexpr int area_inner_height = area_height - 2 * picture_frame;
+inline constexpr int area_inner_width = area_width - 2 * picture_border;
+inline constexpr int area_inner_height = area_height - 2 * picture_border;
 
-// The window's inside, without a title bar: the picture in its frame, to the picture's last row.
+// The window's inside, without a title bar: the picture in its border, to the picture's last row.
 inline constexpr int window_width = area_width;
-inline constexpr int window_height = picture_frame + picture_height;
+inline constexpr int window_height = picture_border + picture_height;
 
 // The window's own title bar, where it draws one (Wayland, and the page): as wide as the window,
 // its title between margins at both ends, and room above and below the title's line.

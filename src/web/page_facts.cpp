@@ -38,11 +38,11 @@ std::string Span(char const* kind, std::string const& text)
 
 } // namespace
 
-std::string FrameColour()
+std::string BorderColour()
 {
     std::array<char, 8> colour {};
     std::snprintf(
-        colour.data(), colour.size(), "#%06x", static_cast<unsigned>(picture_frame_colour));
+        colour.data(), colour.size(), "#%06x", static_cast<unsigned>(picture_border_colour));
     return colour.data();
 }
 
@@ -50,7 +50,7 @@ std::string PageFacts()
 {
     return "{\"pictureWidth\":" + std::to_string(sizes::picture_width)
         + ",\"pictureHeight\":" + std::to_string(sizes::picture_height)
-        + ",\"pictureFrame\":" + std::to_string(sizes::picture_frame)
+        + ",\"pictureFrame\":" + std::to_string(sizes::picture_border)
         + ",\"titleMargin\":" + std::to_string(sizes::title_margin) + "}";
 }
 

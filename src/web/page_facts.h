@@ -9,8 +9,8 @@
 // the colours its style needs (below), so that the page has its shape before the program runs.
 std::string PageFacts();
 
-// The colour of the picture's frame, as CSS writes it.
-std::string FrameColour();
+// The colour of the picture's border, as CSS writes it.
+std::string BorderColour();
 
 // The title bar's text as HTML: its texts, and the runs of spaces between them that the page
 // lets give way to line breaks where the title would be too small on one line.

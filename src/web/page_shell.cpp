@@ -86,8 +86,8 @@ int main(int argc, char* argv[])
         || !Fill(page, "@FIRST_FRAME@", first_frame) || !Fill(page, "@TITLE@", TitleMarkup())
         || !Fill(page, "@TITLE_PADDING@", std::to_string(sizes::title_padding))
         || !Fill(page, "@TITLE_MARGIN@", std::to_string(sizes::title_margin))
-        || !Fill(page, "@PICTURE_FRAME@", std::to_string(sizes::picture_frame))
-        || !Fill(page, "@FRAME_COLOUR@", FrameColour())
+        || !Fill(page, "@PICTURE_FRAME@", std::to_string(sizes::picture_border))
+        || !Fill(page, "@FRAME_COLOUR@", BorderColour())
         || !Fill(page, "@PAGE_SCRIPT@", page_script))
         return 1;
     std::ofstream out(argv[3], std::ios::binary);

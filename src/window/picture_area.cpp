@@ -15,7 +15,7 @@
 
 namespace {
 
-const QColor frame_colour = QColor::fromRgb(picture_frame_colour);
+const QColor border_colour = QColor::fromRgb(picture_border_colour);
 const QColor empty_colour(Qt::white);
 
 } // namespace
@@ -38,7 +38,7 @@ PictureArea::~PictureArea() = default;
 void PictureArea::Take(const anim::Picture& picture)
 {
     if (!m_display)
-        m_display = FrameDisplayFor(*this, QPoint(frame_width, frame_width), m_wayland);
+        m_display = FrameDisplayFor(*this, QPoint(border_width, border_width), m_wayland);
     m_taken.push_back(&picture);
     if (!m_display->Take(picture.index, picture.image))
         PaintInstead();
@@ -46,7 +46,7 @@ void PictureArea::Take(const anim::Picture& picture)
 
 void PictureArea::PaintInstead()
 {
-    m_display = PaintedFrameDisplay(*this, QPoint(frame_width, frame_width));
+    m_display = PaintedFrameDisplay(*this, QPoint(border_width, border_width));
     for (const anim::Picture* taken : m_taken)
         m_display->Take(taken->index, taken->image);
     if (m_shown.get())
@@ -96,19 +96,19 @@ void PictureArea::DeliverHeldInput()
 
 QRect PictureArea::PictureRect(const anim::Picture& picture)
 {
-    return { QPoint(frame_width, frame_width), picture.image.size() };
+    return { QPoint(border_width, border_width), picture.image.size() };
 }
 
 QPointF PictureArea::ToUserScale(QPointF position)
 {
-    QPointF const inner = position - QPointF(frame_width, frame_width);
+    QPointF const inner = position - QPointF(border_width, border_width);
     picture_units::Place const place = picture_units::FromPixels(inner.x(), inner.y());
     return { place.x, place.y };
 }
 
 bool PictureArea::IsInside(QPointF position)
 {
-    QPointF const inner = position - QPointF(frame_width, frame_width);
+    QPointF const inner = position - QPointF(border_width, border_width);
     return inner.x() >= 0 && inner.y() >= 0 && inner.x() < inner_size.width()
         && inner.y() < inner_size.height();
 }
@@ -131,7 +131,7 @@ void PictureArea::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     QRect const dirty = event->rect();
-    QRect const inner(QPoint(frame_width, frame_width), inner_size);
+    QRect const inner(QPoint(border_width, border_width), inner_size);
     anim::Picture const* shown = m_shown.get();
     QRect const picture_rect = shown ? PictureRect(*shown) : QRect();
     if (shown)
@@ -140,14 +140,14 @@ void PictureArea::paintEvent(QPaintEvent* event)
         return;
 
     QRect const outer = rect();
-    painter.fillRect(QRect(outer.topLeft(), QSize(outer.width(), frame_width)), frame_colour);
-    painter.fillRect(QRect(outer.topLeft(), QSize(frame_width, outer.height())), frame_colour);
+    painter.fillRect(QRect(outer.topLeft(), QSize(outer.width(), border_width)), border_colour);
+    painter.fillRect(QRect(outer.topLeft(), QSize(border_width, outer.height())), border_colour);
     painter.fillRect(
-        QRect(QPoint(outer.right() + 1 - frame_width, 0), QSize(frame_width, outer.height())),
-        frame_colour);
+        QRect(QPoint(outer.right() + 1 - border_width, 0), QSize(border_width, outer.height())),
+        border_colour);
     painter.fillRect(
-        QRect(QPoint(0, outer.bottom() + 1 - frame_width), QSize(outer.width(), frame_width)),
-        frame_colour);
+        QRect(QPoint(0, outer.bottom() + 1 - border_width), QSize(outer.width(), border_width)),
+        border_colour);
     for (QRect const& rest : (QRegion(dirty & inner) - picture_rect))
         painter.fillRect(rest, empty_colour);
 }

@@ -24,7 +24,7 @@ class PictureArea final : public QWidget, public WindowSystem::Area {
     Q_OBJECT
 
 public:
-    static constexpr int frame_width = sizes::picture_frame;
+    static constexpr int border_width = sizes::picture_border;
     static constexpr QSize outer_size { sizes::area_width, sizes::area_height };
     static constexpr QSize inner_size { sizes::area_inner_width, sizes::area_inner_height };
 
@@ -57,7 +57,7 @@ public:
 
     // Where a widget position lies in the area's own units.
     static QPointF ToUserScale(QPointF position);
-    // Whether a widget position lies on the picture itself, inside the one-pixel frame.
+    // Whether a widget position lies on the picture itself, inside the one-pixel border.
     static bool IsInside(QPointF position);
 
 protected:

@@ -28,8 +28,8 @@ inline std::array<QImage, 18> const& Frames()
     return frames;
 }
 
-// The picture area's inside on the window: a one-pixel frame at left and top.
-inline constexpr QRect picture_inside { sizes::picture_frame, sizes::picture_frame,
+// The picture area's inside on the window: a one-pixel border at left and top.
+inline constexpr QRect picture_inside { sizes::picture_border, sizes::picture_border,
     sizes::picture_width, sizes::picture_height };
 
 // Waits until `shown()`, the slot on screen or -1, gives one for which `wanted` holds, and returns

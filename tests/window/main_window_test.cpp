@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, ShownPictureFillsTheInnerAreaUnscaled)
                              .copy(area->geometry());
     QImage const expected = holder->picture().image.convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.copy(QRect(QPoint(1, 1), ImageHolder::picture_size)), expected);
-    // The one-pixel frame around it.
+    // The one-pixel border around it.
     EXPECT_NE(shown.pixel(0, 0), shown.pixel(1, 1));
     EXPECT_EQ(area->shown(), &holder->picture());
 }
@@ -137,9 +137,9 @@ void SendMouse(QWidget* to, QEvent::Type type, QPointF at, Qt::MouseButton butto
     QApplication::sendEvent(to, &event);
 }
 
-// The one-pixel frame around the picture is its border: with no button held, moves, clicks and
-// double-clicks over it reach no handler.
-TEST_F(MainWindowTest, TheFrameIsNotThePicture)
+// The one-pixel border around the picture: with no button held, moves, clicks and double-clicks
+// over it reach no handler.
+TEST_F(MainWindowTest, TheBorderIsNotThePicture)
 {
     ShowAndActivate();
     struct Case {

@@ -74,8 +74,8 @@ void WindowSystem::KeepOneSize(QSize one_size)
     m_one_size = one_size;
     // The window's handle, which reports its states, exists from its native window on.
     m_window.winId();
-    connect(m_window.windowHandle(), &QWindow::windowStateChanged, this,
-        [this](Qt::WindowState state) {
+    connect(
+        m_window.windowHandle(), &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
             if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen)
                 m_window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         });
@@ -157,9 +157,9 @@ bool WindowSystem::eventFilter(QObject* watched, QEvent* event)
             m_window.update();
         m_states_changed();
     }
-    bool const repaint = (watched == handle
-                             && (event->type() == QEvent::Expose
-                                 || event->type() == QEvent::UpdateRequest))
+    bool const repaint
+        = (watched == handle
+              && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest))
         || (watched == &m_window && event->type() == QEvent::UpdateRequest);
     return m_held_commits.Holding() && repaint;
 }
