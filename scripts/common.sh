@@ -25,7 +25,7 @@ test_packages=(
 
 # What building the web page needs (scripts/web), and what its tests in real browsers need besides.
 web_packages=(cmake ninja-build emscripten nodejs)
-browser_test_packages=(chromium firefox-esr)
+browser_test_packages=(chromium firefox-esr webkit2gtk-driver)
 
 install_missing_packages() {
     local missing=()
