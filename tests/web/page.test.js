@@ -949,14 +949,16 @@ if (browserNames.includes('webkit')) {
 
     // The pointer near the picture's bottom right, and the engine at the pace it gives, 11 ms a
     // frame: a stop or a step then acts within that time. A pointer moved to where WebKitGTK
-    // already has it (0.5 CSS pixels further) sends no event: each try moves it a pixel.
+    // already has it (0.5 CSS pixels further) sends no event: each try moves it a pixel. Twelve
+    // frames at that pace take 130 ms, at the start's a second each 11 s: under 5 s, beside
+    // other work, tells the two apart.
     async function runAtPace() {
       let nudge = 0;
       await until('the engine to run at the pointer\'s pace', async () => {
         nudge = 1 - nudge;
         await moveOverPicture(page, 900 + nudge, 280 + nudge);
         const start = Date.now();
-        return (await turningOnCanvas()) === 'forwards' && Date.now() - start < 1000;
+        return (await turningOnCanvas()) === 'forwards' && Date.now() - start < 5000;
       });
     }
 

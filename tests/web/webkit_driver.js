@@ -3,8 +3,8 @@
 // on a private Xvfb, spoken to in WebDriver's plain HTTP. GDK_SCALE=2 gives the browser a device
 // pixel ratio of 2. What a page object offers here is the little the tests use of puppeteer's.
 //
-// WebKitGTK emulates no touch screen and no phone: a phone's or a tablet's size is its window's,
-// with the mouse.
+// WebKitGTK emulates no touch screen and no phone: a tablet's size is its window's, a phone's
+// (narrower than MiniBrowser's window can be) an iframe's, and the mouse is the pointer.
 'use strict';
 const fs = require('fs');
 const net = require('net');
@@ -25,12 +25,16 @@ function started(program, args, options) {
   return child;
 }
 
-function end(child) {
+// Ends a process's group, and waits for the process itself.
+async function end(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((resolve) => child.once('exit', resolve));
   try {
     process.kill(-child.pid, 'SIGKILL');
   } catch {
     // It has ended already.
   }
+  await exited;
 }
 
 // An Xvfb of its own, with the display number it chose itself.
@@ -46,7 +50,7 @@ async function startDisplay(folder) {
     if (number !== '') return { xvfb, display: `:${number}` };
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  end(xvfb);
+  await end(xvfb);
   throw new Error('Xvfb gave no display number');
 }
 
@@ -187,8 +191,8 @@ async function launch() {
   });
   const base = `http://127.0.0.1:${port}`;
   const close = async () => {
-    end(driver);
-    end(xvfb);
+    await end(driver);
+    await end(xvfb);
     fs.rmSync(folder, { recursive: true, force: true });
   };
   try {
