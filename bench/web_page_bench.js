@@ -93,10 +93,15 @@ function encodePng(rgba, width, height) {
 
 // The time from navigation to the first frame: to the page's mark, and to the paint of its image
 // as the browser reports it (the largest contentful paint, the image being the largest), null
-// where it reports none.
-async function firstFrame(browser, url) {
+// where it reports none. `slowdown`: Chromium's processor slowed that many times, as a mid-range
+// phone's is against a desktop's.
+async function firstFrame(browser, url, slowdown = 1) {
   const page = await browser.newPage();
   try {
+    if (slowdown !== 1) {
+      const session = await page.createCDPSession();
+      await session.send('Emulation.setCPUThrottlingRate', { rate: slowdown });
+    }
     await page.goto(url);
     return await page.evaluate(
       (patience) =>
@@ -168,26 +173,29 @@ function pairedRow(what, allOurs, allTheirs) {
               (period / nominal).toFixed(4)]);
           }
         }
-        const ours = [];
-        const theirs = [];
-        for (let pair = 0; pair < pairs; ++pair) {
-          // Which of the two goes first alternates from pair to pair.
-          let a;
-          let b;
-          if (pair % 2 === 0) {
-            a = await firstFrame(browser, pathToFileURL(pageFile).href);
-            b = await firstFrame(browser, minimal);
-          } else {
-            b = await firstFrame(browser, minimal);
-            a = await firstFrame(browser, pathToFileURL(pageFile).href);
+        for (const slowdown of name === 'chromium' ? [1, 4] : [1]) {
+          const ours = [];
+          const theirs = [];
+          for (let pair = 0; pair < pairs; ++pair) {
+            // Which of the two goes first alternates from pair to pair.
+            let a;
+            let b;
+            if (pair % 2 === 0) {
+              a = await firstFrame(browser, pathToFileURL(pageFile).href, slowdown);
+              b = await firstFrame(browser, minimal, slowdown);
+            } else {
+              b = await firstFrame(browser, minimal, slowdown);
+              a = await firstFrame(browser, pathToFileURL(pageFile).href, slowdown);
+            }
+            ours.push(a);
+            theirs.push(b);
           }
-          ours.push(a);
-          theirs.push(b);
+          const what = `web ${name}${slowdown === 1 ? '' : `, processor slowed ${slowdown} times`}`;
+          pairedRow(`${what}: navigation to first frame`, ours.map((times) => times.shown),
+            theirs.map((times) => times.shown));
+          pairedRow(`${what}: navigation to first frame painted (the image's, in pairs where both were)`,
+            ours.map((times) => times.painted), theirs.map((times) => times.painted));
         }
-        pairedRow(`web ${name}: navigation to first frame`, ours.map((times) => times.shown),
-          theirs.map((times) => times.shown));
-        pairedRow(`web ${name}: navigation to first frame painted (the image's, in pairs where both were)`, ours.map((times) => times.painted),
-          theirs.map((times) => times.painted));
       } finally {
         await browser.close();
       }

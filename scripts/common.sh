@@ -26,7 +26,7 @@ test_packages=(
 # What building the web page needs (scripts/web): emscripten for the page, and g++ with zlib for
 # the program that writes its first frame into it. What its tests in real browsers need besides.
 web_packages=(cmake ninja-build emscripten nodejs g++ zlib1g-dev)
-browser_test_packages=(chromium firefox-esr)
+browser_test_packages=(chromium firefox-esr webkit2gtk-driver)
 
 install_missing_packages() {
     local missing=()

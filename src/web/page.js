@@ -8,8 +8,8 @@ var ZavethPage = (function () {
   // was built, as its title and its style were: the page has its shape before the program has
   // started.
   var facts = JSON.parse(document.getElementById('PageFacts').textContent);
-  var frameWidth = facts.pictureWidth;
-  var frameHeight = facts.pictureHeight;
+  var pictureWidth = facts.pictureWidth;
+  var pictureHeight = facts.pictureHeight;
   // Where each field of an input goes, from the program when it starts (setUp).
   var inputLayout = null;
   // Two presses of the primary button this close in time and place make a double-click. The
@@ -31,7 +31,7 @@ var ZavethPage = (function () {
   var pictureFrame = document.getElementById('PictureFrame');
   var titleBar = document.getElementById('TitleBar');
   var titleText = document.getElementById('TitleText');
-  var help = document.getElementById('Help');
+  var notes = document.getElementById('Notes');
   var buttons = Array.from(document.querySelectorAll('#Controls button'));
   var status = document.getElementById('Status');
   // Every listener goes with the end of the program.
@@ -44,6 +44,15 @@ var ZavethPage = (function () {
   var leftPressedInside = false;
   var lastPress = null;
   var ended = false;
+  // What the picture shows, as its name tells assistive technology: set when it changes, never
+  // with each frame.
+  var pictureName = 'An opposed two-cylinder engine in section, ';
+  var motionNames = {
+    forwards: 'turning forwards',
+    backwards: 'turning backwards',
+    stopped: 'standing still',
+    ended: 'standing still: the program has ended',
+  };
   var ratioWatch = null;
 
   // The program's turn comes back through a message to itself: unlike a timer, a message is not
@@ -67,14 +76,14 @@ var ZavethPage = (function () {
   // their own size, and each frame pixel covers a square of whole device pixels.
   function showWhole(factor, ratio) {
     pictureFrame.classList.remove('smooth');
-    setCanvasSize(frameWidth, frameHeight);
-    setPictureSize((frameWidth * factor) / ratio, (frameHeight * factor) / ratio, factor / ratio);
+    setCanvasSize(pictureWidth, pictureHeight);
+    setPictureSize((pictureWidth * factor) / ratio, (pictureHeight * factor) / ratio, factor / ratio);
   }
 
   // The picture `width` device pixels wide, smaller than the frames: the canvas holds the frames
   // scaled down to its device pixels, each the average of the frame pixels it covers.
   function showScaled(width, ratio) {
-    var height = Math.max(1, Math.round((width * frameHeight) / frameWidth));
+    var height = Math.max(1, Math.round((width * pictureHeight) / pictureWidth));
     pictureFrame.classList.add('smooth');
     setCanvasSize(width, height);
     setPictureSize(width / ratio, height / ratio, 1 / ratio);
@@ -89,19 +98,20 @@ var ZavethPage = (function () {
     if (shown >= 0) draw(shown);
   }
 
-  function setPictureSize(width, height, border) {
+  // `scale`: CSS pixels to a pixel of the program's, for the picture's frame round it.
+  function setPictureSize(width, height, scale) {
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
-    var frame = facts.pictureFrame * border + 'px';
-    pictureFrame.style.borderWidth = frame + ' ' + frame + ' 0';
+    var border = facts.pictureFrame * scale + 'px';
+    pictureFrame.style.borderWidth = border + ' ' + border + ' 0';
     fitTitle();
   }
 
   // How much higher the page may grow, in CSS pixels, before the title, the picture and the
-  // controls with their help no longer fit the screen's height; negative where they do not.
+  // controls with their notes no longer fit the screen's height; negative where they do not.
   function spareHeight() {
     var top = whole.getBoundingClientRect().top;
-    var bottom = help.getBoundingClientRect().bottom;
+    var bottom = notes.getBoundingClientRect().bottom;
     return document.documentElement.clientHeight - 2 * sideMargin - (bottom - top);
   }
 
@@ -112,7 +122,7 @@ var ZavethPage = (function () {
   // Again on every turn, resize or zoom.
   function fit() {
     var ratio = window.devicePixelRatio || 1;
-    var framedWidth = frameWidth + 2 * facts.pictureFrame;
+    var framedWidth = pictureWidth + 2 * facts.pictureFrame;
     var room = Math.floor((document.documentElement.clientWidth - 2 * sideMargin) * ratio);
     var largest = Math.max(1, Math.round(ratio));
     for (var factor = Math.min(largest, Math.floor(room / framedWidth)); factor >= 1; --factor) {
@@ -125,7 +135,7 @@ var ZavethPage = (function () {
     // take another line, and one more try takes that in.
     for (var attempt = 0; attempt < 2 && spareHeight() < 0; ++attempt) {
       var height = (canvas.height + spareHeight() * ratio) | 0;
-      width = Math.max(frameWidth >> 3, Math.floor((height * frameWidth) / frameHeight));
+      width = Math.max(pictureWidth >> 3, Math.floor((height * pictureWidth) / pictureHeight));
       showScaled(width, ratio);
     }
     settle(ratio);
@@ -252,7 +262,7 @@ var ZavethPage = (function () {
 
   function draw(slot) {
     var frame = frames[slot];
-    if (canvas.width !== frameWidth) {
+    if (canvas.width !== pictureWidth) {
       if (!scaled[slot]) scaled[slot] = scaleDown(frame, canvas.width, canvas.height);
       frame = scaled[slot];
     }
@@ -264,13 +274,13 @@ var ZavethPage = (function () {
   function pictureAt(event) {
     var box = canvas.getBoundingClientRect();
     return {
-      x: ((event.clientX - box.left) * frameWidth) / box.width,
-      y: ((event.clientY - box.top) * frameHeight) / box.height,
+      x: ((event.clientX - box.left) * pictureWidth) / box.width,
+      y: ((event.clientY - box.top) * pictureHeight) / box.height,
     };
   }
 
   function isInside(at) {
-    return at.x >= 0 && at.y >= 0 && at.x < frameWidth && at.y < frameHeight;
+    return at.x >= 0 && at.y >= 0 && at.x < pictureWidth && at.y < pictureHeight;
   }
 
   // The character a key types decides, never the key: "+" from the keypad or from any layout's
@@ -350,6 +360,11 @@ var ZavethPage = (function () {
     button.addEventListener('click', function () { queue.push({ kind: 'key', code: code }); }, options);
   }
 
+  function showMotion(motion) {
+    var name = pictureName + motionNames[motion];
+    if (canvas.getAttribute('aria-label') !== name) canvas.setAttribute('aria-label', name);
+  }
+
   // The program stays suspended where it ended: no timer, message or listener is left that could
   // run it again.
   function end() {
@@ -361,6 +376,7 @@ var ZavethPage = (function () {
       button.disabled = true;
     });
     document.body.classList.add('ended');
+    showMotion('ended');
     status.textContent =
       'Zaveth Engine has ended (Esc or a double-click ends it). Reload the page to start it again.';
     performance.mark('zaveth-ended');
@@ -406,6 +422,8 @@ var ZavethPage = (function () {
       shown = slot;
       draw(slot);
     },
+    // The program's motion after each pass: 'forwards', 'backwards' or 'stopped'.
+    showMotion: showMotion,
     yieldThen: function (wakeUp) {
       resume = wakeUp;
       channel.port2.postMessage(null);

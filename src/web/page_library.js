@@ -10,6 +10,9 @@ mergeInto(LibraryManager.library, {
   zaveth_show_frame: function (slot) {
     ZavethPage.showFrame(slot);
   },
+  zaveth_show_motion: function (motion) {
+    ZavethPage.showMotion(UTF8ToString(motion));
+  },
   zaveth_yield__deps: ['$Asyncify'],
   zaveth_yield: function () {
     return Asyncify.handleSleep(function (wakeUp) {

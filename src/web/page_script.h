@@ -16,6 +16,9 @@ void zaveth_page_set_up(char const* facts);
 void zaveth_take_frame(int slot, std::uint8_t const* rgba, int width, int height);
 // Puts the frame of a slot on the canvas.
 void zaveth_show_frame(int slot);
+// Tells the page how the engine moves after a pass: "forwards", "backwards" or "stopped". Only
+// when that changed: the page names the picture by it.
+void zaveth_show_motion(char const* motion);
 // Gives the browser its turn: it paints and delivers the input that waits, then the program goes
 // on. Input arrives only in here and in the delay's waits.
 void zaveth_yield();

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -54,6 +55,21 @@ void PageWindow::ShowPicture(const anim::Picture& picture)
 {
     if (m_shown.Change(picture))
         zaveth_show_frame(picture.index);
+    ShowMotion();
+}
+
+// A picture is shown after each pass has acted on the command it found, so the motion is then
+// settled: running (n is 1) forwards or backwards (m is 1), or stopped (n is 0).
+void PageWindow::ShowMotion()
+{
+    std::string_view const motion = m_zaveth.n == 0 ? "stopped"
+        : m_zaveth.m == 1                           ? "backwards"
+                                                    : "forwards";
+    if (motion == m_motion)
+        return;
+    m_motion = motion;
+    // Each name is a literal, ended by its null.
+    zaveth_show_motion(motion.data());
 }
 
 void PageWindow::PumpEvents()

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 // The page's binding of the animation, as MainWindow is the desktop's: the canvas is Picture1,
 // the page keeps the pictures, and the browser's input reaches the animation's handlers in the
@@ -26,8 +27,11 @@ private:
     [[noreturn]] void EndProgram() override;
 
     void HandInput();
+    void ShowMotion();
 
     anim::Morvane_Zaveth m_zaveth;
     std::array<std::optional<anim::Picture>, anim::Morvane_Zaveth::frame_count> m_pictures;
     anim::ShownPicture m_shown;
+    // What the page was last told of the engine's motion.
+    std::string_view m_motion;
 };

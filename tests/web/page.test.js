@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The web page in headless Chromium and Firefox: its frames against the desktop program's, its
-// title, keys, pointer and mouse-stepping, both ways of ending, its pixels on dense screens, and
-// the page served with the headers for the fine clock.
+// title, keys, pointer and mouse-stepping, both ways of ending, its pixels on dense screens, its
+// picture holding still, what assistive technology finds in it (axe-core), and the page served
+// with the headers for the fine clock; and in WebKit (WebKitGTK), what can be driven there.
 //
 //     ZAVETH_PAGE=build-web/zaveth-engine.html ZAVETH_REFERENCE_FRAMES=FILE node --test page.test.js
 'use strict';
@@ -100,7 +101,13 @@ async function stoppedSlot(page) {
 }
 
 async function waitForSlot(page, slot, after = '') {
-  await until(`the frame of slot ${slot}${after}`, async () => (await shownSlot(page)) === slot);
+  let shown;
+  try {
+    await until(`the frame of slot ${slot}${after}`, async () => (shown = await shownSlot(page)) === slot);
+  } catch (error) {
+    error.message += `; the canvas shows slot ${shown}`;
+    throw error;
+  }
 }
 
 const wrap = (slot) => ((slot % 18) + 18) % 18;
@@ -169,8 +176,9 @@ async function assertEnded(page) {
   assert.deepEqual(await driver.probeOf(page), atEnd, 'the program ran on after its end');
 }
 
-// ZAVETH_BROWSERS=chromium (or firefox) runs the tests in one browser only.
-const browserNames = (process.env.ZAVETH_BROWSERS || Object.keys(driver.browsers).join(' ')).split(' ');
+// ZAVETH_BROWSERS=chromium (or firefox, or webkit, or two of them) runs the tests in those only.
+const browserNames = (process.env.ZAVETH_BROWSERS || `${Object.keys(driver.browsers).join(' ')} webkit`)
+  .split(' ');
 
 // Where a screenshot does not show each pixel of a frame as a factor × factor block of its
 // colour, placed at (left, top) in device pixels; undefined where it does.
@@ -192,7 +200,44 @@ function blockMismatch(shot, frame, factor, { left, top }) {
   return undefined;
 }
 
-for (const name of browserNames) {
+// The picture's box in CSS pixels, which must start on a whole device pixel: else the browser
+// spreads each frame pixel's edge over two device pixels.
+async function pictureBox(page, ratio) {
+  const box = await driver.canvasBox(page);
+  for (const edge of ['x', 'y']) {
+    const devicePixels = box[edge] * ratio;
+    assert.ok(Math.abs(devicePixels - Math.round(devicePixels)) < 0.01,
+      `the picture's ${edge} is ${box[edge]} CSS pixels, ${devicePixels} device pixels`);
+  }
+  return box;
+}
+
+// The pixels of the picture on the screen, as the browser shows them.
+async function pictureShot(page, box) {
+  const clip = { x: box.x, y: box.y, width: box.width, height: box.height };
+  return Buffer.from(await page.screenshot({ encoding: 'base64', clip }), 'base64');
+}
+
+// axe-core's rules of WCAG 2.0, 2.1 and 2.2 at levels A and AA, and its best practices.
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+const axeTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'];
+async function assertAccessible(page, when) {
+  await page.evaluate(axeSource);
+  const violations = await page.evaluate(async (tags) => {
+    const result = await window.axe.run(document, {
+      runOnly: { type: 'tag', values: tags },
+      resultTypes: ['violations'],
+    });
+    return result.violations.map(
+      (violation) =>
+        `${violation.id} (${violation.help}): ` +
+        violation.nodes.map((node) => node.target.join(' ')).join(', ')
+    );
+  }, axeTags);
+  assert.deepEqual(violations, [], `axe-core, ${when}`);
+}
+
+for (const name of browserNames.filter((browserName) => browserName !== 'webkit')) {
   describe(name, () => {
     let browser;
     const pages = [];
@@ -326,12 +371,15 @@ for (const name of browserNames) {
 
     it('sets the speed from the pointer place over the picture', async () => {
       const page = await open();
-      // The bottom right corner: 14.87 × 70 × 11.67, about 12,100 steps, 12.1 ms a frame.
+      // The bottom right corner: 14.87 × 70 × 11.67, about 12,100 steps, 12.1 ms a frame. The
+      // median of 20 periods came to 12.0-15.9 ms with two more busy processes on a machine
+      // already loaded 7 times over (load average 14-16 on two cores); 20 ms still fails a
+      // delay two thirds too long, or each frame held back to the next paint of 16.7 ms.
       await moveOverPicture(page, 948, 299);
       let start = await framesPut(page);
       await until('25 frames', async () => (await framesPut(page)) >= start + 25);
       const slow = await medianPeriod(page, 20);
-      assert.ok(slow >= 12.0 && slow < 500, `frame period ${slow} ms at the bottom right`);
+      assert.ok(slow >= 12.0 && slow < 20, `frame period ${slow} ms at the bottom right, not 12.1`);
       // The top left corner: no delay at all.
       await moveOverPicture(page, 0, 0);
       start = await framesPut(page);
@@ -361,8 +409,10 @@ for (const name of browserNames) {
     });
 
     // A delay of a second spent spinning would freeze the page for that second: scrolling,
-    // painting, input, other tabs. The browser must get its thread back well within a frame's
-    // delay; the limit is far above what a wait on the browser's timer costs on a loaded machine.
+    // painting, input, other tabs. The page paints every 16.7 ms while the program waits out its
+    // delay of a second: the longest gap between paints over 2.5 s was 17-83 ms in Chromium and
+    // 33-150 ms in Firefox, with two more busy processes on a machine already loaded 7 times over
+    // (load average 14-16 on two cores). A delay spun for a quarter of its second fails.
     it('leaves the browser its thread during the frame delay', async () => {
       const page = await open();
       const longestGap = await page.evaluate(
@@ -380,7 +430,7 @@ for (const name of browserNames) {
             requestAnimationFrame(paint);
           })
       );
-      assert.ok(longestGap < 400, `the page did not paint for ${longestGap} ms`);
+      assert.ok(longestGap < 250, `the page did not paint for ${longestGap} ms`);
     });
 
     it('ends on Esc, says so, and runs nothing after', async () => {
@@ -390,6 +440,36 @@ for (const name of browserNames) {
       await until('the engine to run', async () => (await framesPut(page)) > start + 10);
       await page.keyboard.press('Escape');
       await assertEnded(page);
+    });
+
+    // What a screen reader says of the picture: what it shows, changed only when that changes.
+    it('names the picture by its motion, not by each frame', async () => {
+      const page = await open();
+      const pictureName = (motion) => `An opposed two-cylinder engine in section, ${motion}`;
+      const nameOf = () => page.$eval('#Picture1', (canvas) => canvas.getAttribute('aria-label'));
+      await until('the picture named as turning forwards', async () =>
+        (await nameOf()) === pictureName('turning forwards'));
+      await page.evaluate(() => {
+        window.__zavethNames = [];
+        const canvas = document.getElementById('Picture1');
+        new MutationObserver(() => window.__zavethNames.push(canvas.getAttribute('aria-label')))
+          .observe(canvas, { attributeFilter: ['aria-label'] });
+      });
+      // Frames about 12 ms apart, near each paint.
+      await moveOverPicture(page, 948, 299);
+      const start = await framesPut(page);
+      await until('30 frames', async () => (await framesPut(page)) >= start + 30);
+      await page.keyboard.press('*');
+      await stoppedSlot(page);
+      await page.keyboard.press('-');
+      assert.equal(await turning(page), 'backwards');
+      await page.keyboard.press('Escape');
+      await assertEnded(page);
+      assert.deepEqual(await page.evaluate(() => window.__zavethNames), [
+        pictureName('standing still'),
+        pictureName('turning backwards'),
+        pictureName('standing still: the program has ended'),
+      ]);
     });
 
     it('ends on a double-click, says so, and runs nothing after', async () => {
@@ -460,19 +540,24 @@ for (const name of browserNames) {
     // A phone, the phone turned, a small phone that no whole factor fits, a tablet and a laptop,
     // each in the browser's own emulation, with the device pixels each frame pixel must take
     // across (0: fewer than one, the picture scaled down).
+    // Assistive technology's view is checked at a phone's and a laptop's size (`audit`).
     const screens = [
-      { what: 'a phone', width: 390, height: 844, ratio: 3, factor: 1, mobile: true },
+      { what: 'a phone', width: 390, height: 844, ratio: 3, factor: 1, mobile: true, audit: true },
       { what: 'a turned phone', width: 844, height: 390, ratio: 3, factor: 2, mobile: true },
       { what: 'a small phone', width: 360, height: 640, ratio: 2, factor: 0, mobile: true },
       { what: 'a tablet', width: 768, height: 1024, ratio: 2, factor: 1, mobile: true },
-      { what: 'a laptop', width: 1366, height: 768, ratio: 1, factor: 1, mobile: false },
+      { what: 'a laptop', width: 1366, height: 768, ratio: 1, factor: 1, mobile: false, audit: true },
+      // A ratio whose device pixels fall between CSS pixels: 8 CSS pixels are 21 device pixels.
+      { what: 'a phone of a fractional ratio', width: 412, height: 915, ratio: 2.625, factor: 1,
+        mobile: true },
     ];
+    const endButton = 'Esc: end';
     const buttonNames = [
       'Run backwards',
       'Stop, then step back',
       'Stop, then step forwards',
       'Run forwards',
-      'End',
+      endButton,
     ];
 
     // What the page shows where, in CSS pixels of the viewport.
@@ -500,6 +585,7 @@ for (const name of browserNames) {
             .map((piece) => ({ text: piece.textContent, box: box(piece) })),
           buttons: Array.from(document.querySelectorAll('#Controls button')).map((button) => ({
             name: button.getAttribute('aria-label'),
+            text: button.textContent.trim(),
             box: box(button),
           })),
         };
@@ -576,10 +662,18 @@ for (const name of browserNames) {
           assert.equal(devicePixels, layout.canvas.width, 'device pixels to a canvas pixel');
         }
         assert.deepEqual(layout.buttons.map((button) => button.name), buttonNames);
-        for (const { name: label, box } of layout.buttons) {
+        for (const { name: label, text, box } of layout.buttons) {
           assert.ok(box.width >= 44 && box.height >= 44, `"${label}" is ${box.width} × ${box.height}`);
           assertInView(layout, `"${label}"`, box);
+          // Said as it is seen: a voice command names a button by what it shows.
+          assert.ok(label.toLowerCase().startsWith(text.toLowerCase()),
+            `the button showing "${text}" is named "${label}"`);
         }
+        // The picture stays where it is, and of its size, whatever the program does next.
+        const still = await pictureBox(page, ratio);
+        const holdsStill = async (after) =>
+          assert.deepEqual(await pictureBox(page, ratio), still, `the picture moved ${after}`);
+        if (screen.audit) await assertAccessible(page, 'running');
 
         // Each button sends its key's character, at the end of the frame's delay. The pointer
         // near the bottom right (not at the last pixel, which Firefox's whole CSS pixels can miss
@@ -590,14 +684,17 @@ for (const name of browserNames) {
         await until('the engine to run at its pace', async () => (await framesPut(page)) >= start + 5);
         await pressButton(page, 'Stop, then step forwards', mobile);
         let slot = await stoppedSlot(page);
+        await holdsStill('when the engine stopped');
         await pressButton(page, 'Stop, then step forwards', mobile);
         slot = wrap(slot + 1);
         await waitForSlot(page, slot, ' after a second "Stop, then step forwards"');
+        await holdsStill('when the engine stepped');
         await pressButton(page, 'Stop, then step back', mobile);
         slot = wrap(slot - 1);
         await waitForSlot(page, slot, ' after "Stop, then step back"');
         await pressButton(page, 'Run backwards', mobile);
         assert.equal(await turning(page), 'backwards', 'after "Run backwards"');
+        await holdsStill('when the engine ran again');
         await pressButton(page, 'Run forwards', mobile);
         assert.equal(await turning(page), 'forwards', 'after "Run forwards"');
         // The keys still act: Space stops the engine as its key, and does not press the button.
@@ -617,10 +714,14 @@ for (const name of browserNames) {
         if (mobile) {
           await page.evaluate(() => (document.body.style.paddingBottom = '200vh'));
           if (name === 'chromium') {
-            assert.deepEqual(await scrollAfterDrag(page, '#Picture1'), { scroll: 0, scale: 1 },
-              'a drag over the picture');
-            await until('a drag beside the picture to scroll the page', async () =>
-              (await scrollAfterDrag(page, '#Help')).scroll > 0);
+            // A drag scrolls the page only some tries after the last one: each drag beside the
+            // picture that does not yet scroll is tried again, after a drag over the picture, and
+            // the last drag over the picture came just before one beside it that scrolled.
+            await until('a drag beside the picture to scroll the page', async () => {
+              assert.deepEqual(await scrollAfterDrag(page, '#Picture1'), { scroll: 0, scale: 1 },
+                'a drag over the picture');
+              return (await scrollAfterDrag(page, '#Help')).scroll > 0;
+            });
           } else {
             assert.equal((await scrollAfterDrag(page, '#Help')).scroll, 0,
               "Firefox's touch scrolls the page now: check the drag over the picture there too");
@@ -631,8 +732,16 @@ for (const name of browserNames) {
           await until('the page back at its top', async () =>
             (await page.evaluate(() => window.scrollY)) === 0);
         }
-        await pressButton(page, 'End', mobile);
+        await holdsStill('after the drags');
+        await pressButton(page, endButton, mobile);
+        // The picture as it is at once after the end, and as it is a second later.
+        await page.waitForFunction(() => document.body.classList.contains('ended'));
+        const justEnded = await pictureShot(page, still);
         await assertEnded(page);
+        await holdsStill('when the program ended');
+        assert.ok((await pictureShot(page, still)).equals(justEnded),
+          'the picture changed on the screen after the end');
+        if (screen.audit) await assertAccessible(page, 'ended');
       });
     }
 
@@ -715,5 +824,203 @@ for (const name of browserNames) {
         fs.rmSync(path.dirname(host), { recursive: true, force: true });
       }
     });
+  });
+}
+
+// WebKit, the engine of every browser on an iPhone or an iPad, as Debian's WebKitGTK: its
+// MiniBrowser driven by WebKitWebDriver, on an Xvfb of its own at a device pixel ratio of 2.
+// WebKitGTK emulates no phone and no touch: a phone's and a tablet's size are its window's, the
+// page's viewport tag is not read as a phone reads it, and a finger is not tried there.
+if (browserNames.includes('webkit')) {
+  describe('webkit', () => {
+    const webkit = require('./webkit_driver');
+    let browser;
+    let page;
+    let hostFolder;
+    before(async () => {
+      hostFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'zaveth-web-'));
+      browser = await webkit.launch();
+      page = browser.page;
+    });
+    after(async () => {
+      if (browser) await browser.close();
+      fs.rmSync(hostFolder, { recursive: true, force: true });
+    });
+    // No page left running would load the machine under the next test: each opens the next.
+    afterEach(async () => {
+      if (page) await page.goto('about:blank');
+    });
+
+    // The page at `width` × `height` CSS pixels, once the program's frame loop runs (after its
+    // start-up, which sets the delay afresh). MiniBrowser's window is at least 447 pixels wide:
+    // a narrower page is given a window of its own size as an iframe at the window's corner,
+    // as another page may hold it.
+    async function openAt(width, height) {
+      let url = pageUrl;
+      if (width < 447) {
+        url = pathToFileURL(path.join(hostFolder, `host-${width}.html`)).href;
+        fs.writeFileSync(new URL(url), '<!doctype html><title>host</title><style>body { margin: 0; }' +
+          `iframe { display: block; border: 0; }</style><iframe src="${pageUrl}" width="${width}"` +
+          ` height="${height}"></iframe>`);
+      }
+      await page.setViewport({ width: Math.max(width, 447), height });
+      await page.goto(url);
+      if (url !== pageUrl) await page.enterFrame();
+      await until('the frame loop to run', () => page.$eval('#Picture1', (canvas) =>
+        canvas.getAttribute('aria-label').endsWith('turning forwards')));
+    }
+
+    // When each new frame reached the canvas, over `ms` of paints.
+    const frameChanges = (ms) =>
+      page.evaluate(`new Promise((resolve) => {
+        const canvas = document.getElementById('Picture1');
+        const context = canvas.getContext('2d');
+        const changes = [];
+        let last;
+        const start = performance.now();
+        const sample = (time) => {
+          const hash = (${driver.frameHash})(context.getImageData(0, 0, canvas.width, canvas.height).data);
+          if (last !== undefined && hash !== last) changes.push(time);
+          last = hash;
+          if (time - start < ${ms}) requestAnimationFrame(sample);
+          else resolve(changes);
+        };
+        requestAnimationFrame(sample);
+      })`);
+
+    it('shows the whole title and turns at the start pace, a frame a second', async () => {
+      await openAt(1366, 768);
+      assert.equal(await page.evaluate(() => document.title), 'Zaveth Engine');
+      assert.equal(await page.$eval('#TitleBar', (bar) => bar.textContent), title);
+      const bar = await page.$eval('#TitleText', (text) => ({
+        height: text.getBoundingClientRect().height,
+        fontSize: parseFloat(getComputedStyle(text).fontSize),
+        width: text.scrollWidth,
+        room: text.parentElement.clientWidth,
+      }));
+      assert.ok(bar.height < 2 * bar.fontSize, `the title takes more than one line: ${bar.height}`);
+      assert.ok(bar.width <= bar.room, `the title is cut: ${bar.width} of ${bar.room}`);
+      // k = 1,000,000 steps of a microsecond; a paint is 16.7 ms.
+      const changes = await frameChanges(3300);
+      const periods = changes.slice(1).map((time, i) => time - changes[i]);
+      assert.ok(periods.length >= 2 && periods.every((period) => period > 950 && period < 1100),
+        `frames ${periods.map((period) => period.toFixed(0)).join(', ')} ms apart`);
+    });
+
+    it('acts on the keys', async () => {
+      await openAt(1366, 768);
+      await runAtPace();
+      await page.keyboard.press('*');
+      let slot = await stoppedSlot(page);
+      for (const [key, change] of [['.', 1], [' ', 1], ['*', 1], ['/', -1]]) {
+        await page.keyboard.press(key);
+        slot = wrap(slot + change);
+        await waitForSlot(page, slot, ` after '${key}'`);
+      }
+      for (const [key, direction] of [['+', 'forwards'], ['-', 'backwards'], [',', 'forwards']]) {
+        await page.keyboard.press(key);
+        assert.equal(await turningOnCanvas(), direction, `after '${key}'`);
+      }
+    });
+
+    // The direction the engine turns in, from the frames the canvas holds in turn, read between
+    // the program's frames rather than at paints: WebKitGTK's paints, in an iframe and beside
+    // other work, can be further apart than nine frames of the fastest pace the pointer gives.
+    async function turningOnCanvas() {
+      const { slotOfHash } = await referenceOf(page);
+      const hashes = await page.evaluate(`new Promise((resolve) => {
+        const canvas = document.getElementById('Picture1');
+        const context = canvas.getContext('2d');
+        const hashes = [];
+        const sample = () => {
+          const hash = (${driver.frameHash})(context.getImageData(0, 0, canvas.width, canvas.height).data);
+          if (hashes[hashes.length - 1] !== hash) hashes.push(hash);
+          if (hashes.length < 12) setTimeout(sample, 1);
+          else resolve(hashes);
+        };
+        sample();
+      })`);
+      const slots = hashes.map((hash) => slotOfHash.get(hash));
+      const steps = slots.slice(1).map((slot, i) => ((slot - slots[i] + 27) % 18) - 9);
+      if (slots.every((slot) => slot !== undefined) && steps.every((step) => step > 0)) return 'forwards';
+      if (slots.every((slot) => slot !== undefined) && steps.every((step) => step < 0)) return 'backwards';
+      return `neither (slots ${slots})`;
+    }
+
+    // The pointer near the picture's bottom right, and the engine at the pace it gives, 11 ms a
+    // frame: a stop or a step then acts within that time. A pointer moved to where WebKitGTK
+    // already has it (0.5 CSS pixels further) sends no event: each try moves it a pixel. Twelve
+    // frames at that pace take 130 ms, at the start's a second each 11 s: under 5 s, beside
+    // other work, tells the two apart.
+    async function runAtPace() {
+      let nudge = 0;
+      await until('the engine to run at the pointer\'s pace', async () => {
+        nudge = 1 - nudge;
+        await moveOverPicture(page, 900 + nudge, 280 + nudge);
+        const start = Date.now();
+        return (await turningOnCanvas()) === 'forwards' && Date.now() - start < 5000;
+      });
+    }
+
+    // Each at the ratio of 2: a laptop's whole factor of 2, a tablet's 1, a phone's picture
+    // scaled down.
+    for (const { what, width, height, factor } of [
+      { what: 'a laptop', width: 1366, height: 768, factor: 2 },
+      { what: 'a tablet', width: 768, height: 1024, factor: 1 },
+      { what: 'a phone', width: 390, height: 844, factor: 0 },
+    ]) {
+      it(`fits ${what} (${width} × ${height} at 2), crisp, steered by its buttons, and holds still to its end`, async () => {
+        const ratio = webkit.ratio;
+        await openAt(width, height);
+        const still = await pictureBox(page, ratio);
+        const canvas = await page.$eval('#Picture1', (element) => [element.width, element.height]);
+        const devicePixels = Math.round(still.width * ratio);
+        assert.ok(still.x >= 0 && still.x + still.width <= width, `the picture is cut: ${JSON.stringify(still)}`);
+        if (factor > 0) assert.equal(devicePixels, 949 * factor, 'the picture in device pixels');
+        else {
+          assert.ok(canvas[0] < 949, `the canvas holds ${canvas[0]} pixels across`);
+          assert.equal(devicePixels, canvas[0], 'device pixels to a canvas pixel');
+        }
+        await runAtPace();
+        const press = async (label) => {
+          const at = await page.$eval(`#Controls button[aria-label="${label}"]`, (button) => {
+            const box = button.getBoundingClientRect();
+            return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+          });
+          await page.mouse.click(at.x, at.y);
+        };
+        await press('Stop, then step forwards');
+        let slot = await stoppedSlot(page);
+        assert.deepEqual(await pictureBox(page, ratio), still, 'the picture moved when the engine stopped');
+        // Crisp: each frame pixel a block of whole device pixels in its colour.
+        if (factor > 0) {
+          await page.mouse.move(0, 0);
+          const shot = driver.decodePng(await page.screenshot());
+          assert.equal(shot.width, width * ratio, 'the screenshot in device pixels');
+          assert.equal(blockMismatch(shot, reference.frames[slot], factor, {
+            left: Math.round(still.x * ratio),
+            top: Math.round(still.y * ratio),
+          }), undefined);
+          await moveOverPicture(page, 900, 280);
+        }
+        await press('Stop, then step forwards');
+        slot = wrap(slot + 1);
+        await waitForSlot(page, slot, ' after a second "Stop, then step forwards"');
+        await press('Stop, then step back');
+        await waitForSlot(page, wrap(slot - 1), ' after "Stop, then step back"');
+        await press('Run backwards');
+        assert.equal(await turningOnCanvas(), 'backwards', 'after "Run backwards"');
+        await press('Run forwards');
+        assert.equal(await turningOnCanvas(), 'forwards', 'after "Run forwards"');
+        assert.deepEqual(await pictureBox(page, ratio), still, 'the picture moved when the engine ran');
+        await page.keyboard.press('Escape');
+        await until('the page to say it has ended', () =>
+          page.$eval('#Status', (status) => status.textContent.includes('Reload the page to start it again')));
+        assert.deepEqual(await pictureBox(page, ratio), still, 'the picture moved when the program ended');
+        const hashes = await driver.sampleHashes(page, 60);
+        assert.ok(hashes.every((hash) => hash === hashes[0]), 'the picture changed after the end');
+        assert.deepEqual(await pictureBox(page, ratio), still, 'the picture moved after the end');
+      });
+    }
   });
 }
