@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
         || !Fill(page, "@TITLE_MARGIN@", std::to_string(sizes::title_margin))
         || !Fill(page, "@PICTURE_FRAME@", std::to_string(sizes::picture_frame))
         || !Fill(page, "@FRAME_COLOUR@", FrameColour())
-        || !Fill(page, "@PAGE_SCRIPT@", page_script))
+        || !Fill(page, "@RATIO_RULES@", RatioRules()) || !Fill(page, "@PAGE_SCRIPT@", page_script))
         return 1;
     std::ofstream out(argv[3], std::ios::binary);
     out << page;
