@@ -17,21 +17,12 @@ var ZavethPage = (function () {
   // exactly than a mouse.
   var doubleClickMs = 500;
   var doubleClickDistance = { mouse: 5, other: 16 };
-  // The title's letters, in CSS pixels: as large as fit (at most as large as the page's style
-  // makes them), never smaller than can be read.
-  var largestLetters = parseFloat(getComputedStyle(document.getElementById('TitleText')).fontSize);
-  var smallestLetters = 10;
-  // Room left free beside the whole, in CSS pixels.
-  var sideMargin = 8;
-
   var canvas = document.getElementById('Picture1');
   var context = canvas.getContext('2d', { alpha: false });
   var firstFrame = document.getElementById('FirstFrame');
-  var whole = document.getElementById('Morvane_Zaveth');
-  var pictureFrame = document.getElementById('PictureFrame');
+  var pictureBorder = document.getElementById('PictureBorder');
   var titleBar = document.getElementById('TitleBar');
   var titleText = document.getElementById('TitleText');
-  var notes = document.getElementById('Notes');
   var buttons = Array.from(document.querySelectorAll('#Controls button'));
   var status = document.getElementById('Status');
   // Every listener goes with the end of the program.
@@ -72,21 +63,24 @@ var ZavethPage = (function () {
       performance.mark('zaveth-first-frame');
   }
 
-  // The picture at `factor` device pixels per frame pixel, crisp: the canvas holds the frames at
-  // their own size, and each frame pixel covers a square of whole device pixels.
-  function showWhole(factor, ratio) {
-    pictureFrame.classList.remove('smooth');
-    setCanvasSize(pictureWidth, pictureHeight);
-    setPictureSize((pictureWidth * factor) / ratio, (pictureHeight * factor) / ratio, factor / ratio);
-  }
+  // The page's style sheet lays the page out, before any script runs: the picture at the
+  // largest whole number of device pixels per frame pixel that fits, centred, its corner on a
+  // whole device pixel; where no whole number fits, scaled down to the room there is. The script
+  // only gives the canvas as many pixels as the picture takes on the screen, and corrects what
+  // the style sheet cannot know: a device pixel ratio it has no rule for, and a font wider than
+  // the one it reckons the title with.
 
-  // The picture `width` device pixels wide, smaller than the frames: the canvas holds the frames
-  // scaled down to its device pixels, each the average of the frame pixels it covers.
-  function showScaled(width, ratio) {
-    var height = Math.max(1, Math.round((width * pictureHeight) / pictureWidth));
-    pictureFrame.classList.add('smooth');
-    setCanvasSize(width, height);
-    setPictureSize(width / ratio, height / ratio, 1 / ratio);
+  // The canvas holds the frames at their own size where each frame pixel covers a square of whole
+  // device pixels; else the frames scaled down to the picture's device pixels, each the average
+  // of the frame pixels it covers.
+  function matchCanvas(box) {
+    var ratio = window.devicePixelRatio || 1;
+    var width = Math.round(box.width * ratio);
+    if (width <= 0) return;
+    var whole = width >= pictureWidth && width % pictureWidth === 0;
+    pictureBorder.classList.toggle('smooth', !whole);
+    if (whole) setCanvasSize(pictureWidth, pictureHeight);
+    else setCanvasSize(width, Math.max(1, Math.round((width * pictureHeight) / pictureWidth)));
   }
 
   function setCanvasSize(width, height) {
@@ -98,117 +92,58 @@ var ZavethPage = (function () {
     if (shown >= 0) draw(shown);
   }
 
-  // `scale`: CSS pixels to a pixel of the program's, for the picture's frame round it.
-  function setPictureSize(width, height, scale) {
-    canvas.style.width = width + 'px';
-    canvas.style.height = height + 'px';
-    var border = facts.pictureFrame * scale + 'px';
-    pictureFrame.style.borderWidth = border + ' ' + border + ' 0';
-    fitTitle();
-  }
-
-  // How much higher the page may grow, in CSS pixels, before the title, the picture and the
-  // controls with their notes no longer fit the screen's height; negative where they do not.
-  function spareHeight() {
-    var top = whole.getBoundingClientRect().top;
-    var bottom = notes.getBoundingClientRect().bottom;
-    return document.documentElement.clientHeight - 2 * sideMargin - (bottom - top);
-  }
-
-  // The whole picture and the whole title in view, at the largest whole number of device pixels
-  // per frame pixel that fits the screen's width and height; where none fits, scaled down to the
-  // room there is. Never larger than the desktop program shows it: at most the whole factor
-  // nearest the device pixel ratio, so that a wide window keeps the picture at its own size.
-  // Again on every turn, resize or zoom.
-  function fit() {
-    var ratio = window.devicePixelRatio || 1;
-    var framedWidth = pictureWidth + 2 * facts.pictureFrame;
-    var room = Math.floor((document.documentElement.clientWidth - 2 * sideMargin) * ratio);
-    var largest = Math.max(1, Math.round(ratio));
-    for (var factor = Math.min(largest, Math.floor(room / framedWidth)); factor >= 1; --factor) {
-      showWhole(factor, ratio);
-      if (spareHeight() >= 0) return settle(ratio);
-    }
-    var width = room - 2 * facts.pictureFrame;
-    showScaled(width, ratio);
-    // Lower than the screen takes: narrower by as much as it is too high. The title may then
-    // take another line, and one more try takes that in.
-    for (var attempt = 0; attempt < 2 && spareHeight() < 0; ++attempt) {
-      var height = (canvas.height + spareHeight() * ratio) | 0;
-      width = Math.max(pictureWidth >> 3, Math.floor((height * pictureWidth) / pictureHeight));
-      showScaled(width, ratio);
-    }
-    settle(ratio);
-  }
-
-  function settle(ratio) {
-    document.body.classList.add('fitted');
-    alignToDevicePixels();
-    // A new ratio without a resize (the window moved to another screen) fits it again too. The
-    // page keeps its shape also after the program has ended.
-    if (ratioWatch) ratioWatch.removeEventListener('change', fit);
-    ratioWatch = window.matchMedia('(resolution: ' + ratio + 'dppx)');
-    ratioWatch.addEventListener('change', fit);
-  }
-
-  // Centred in the page, the picture can fall between device pixels, and the browser would then
-  // spread each frame pixel's edge over two of them: the whole moves by less than a step to the
-  // nearest step that is whole in CSS pixels, in device pixels, and in the browsers' layout unit
-  // of 1/64 CSS pixel (at a ratio of 1.5, steps of 2 CSS pixels, 3 device pixels).
+  // The smallest step, in whole CSS pixels, that is also whole in device pixels: on its grid the
+  // picture's corner falls on whole device pixels (the page's build writes the same steps into
+  // its style for the common ratios).
   function alignmentStep(ratio) {
-    for (var devicePixels = 1; devicePixels < 200; ++devicePixels) {
-      var step = devicePixels / ratio;
-      if (Math.abs(step * 64 - Math.round(step * 64)) < 0.01) return Math.max(1, step);
-    }
+    for (var step = 1; step < 64; ++step)
+      if (Math.abs(step * ratio - Math.round(step * ratio)) < 1e-9) return step;
     return 1;
   }
 
-  function alignToDevicePixels() {
-    var grain = alignmentStep(window.devicePixelRatio || 1);
-    whole.style.left = '0px';
-    whole.style.top = '0px';
-    var box = canvas.getBoundingClientRect();
-    whole.style.left = Math.round(box.left / grain) * grain - box.left + 'px';
-    whole.style.top = Math.round(box.top / grain) * grain - box.top + 'px';
+  // A ratio the style sheet has no rule for (a zoom of the page's, an unusual screen) is given
+  // to it here; a change of ratio without a resize (the window moved to another screen) too.
+  function correctRatio() {
+    var ratio = window.devicePixelRatio || 1;
+    var root = document.documentElement;
+    root.style.removeProperty('--ratio');
+    root.style.removeProperty('--grain');
+    var styled = parseFloat(getComputedStyle(root).getPropertyValue('--ratio'));
+    if (Math.abs(styled - ratio) > 1e-9) {
+      root.style.setProperty('--ratio', String(ratio));
+      root.style.setProperty('--grain', alignmentStep(ratio) + 'px');
+    }
+    if (ratioWatch) ratioWatch.removeEventListener('change', correct);
+    ratioWatch = window.matchMedia('(resolution: ' + ratio + 'dppx)');
+    ratioWatch.addEventListener('change', correct);
   }
 
-  // The whole title on one line, its font as large as fits the bar. Where that would be smaller
-  // than can be read, its texts are spread over lines at its runs of spaces, each text as large
-  // as fits.
-  function fitTitle() {
+  // Where the title's font is wider than the style sheet reckons, its letters are made smaller
+  // until it fits, on one line or spread over several; they are never made larger.
+  function correctTitle() {
+    titleText.style.removeProperty('font-size');
     var room = titleBar.clientWidth - 2 * facts.titleMargin;
-    titleBar.classList.remove('spread');
-    var oneLine = largestFitting(function () {
-      return titleText.scrollWidth;
-    }, room, smallestLetters);
-    if (oneLine > 0) return;
-    titleBar.classList.add('spread');
+    var spread = getComputedStyle(titleText).display === 'flex';
     var texts = Array.from(titleText.querySelectorAll('.text'));
-    largestFitting(function () {
+    var width = function () {
+      if (!spread) return titleText.scrollWidth;
       return Math.max.apply(null, texts.map(function (text) {
         return text.getBoundingClientRect().width;
       }));
-    }, Math.max(room, 0), 1);
+    };
+    var measured = width();
+    if (measured <= room) return;
+    var size = parseFloat(getComputedStyle(titleText).fontSize);
+    size = Math.floor((2 * size * room) / measured) / 2;
+    for (; size > 1; size -= 0.5) {
+      titleText.style.fontSize = size + 'px';
+      if (width() <= room) return;
+    }
   }
 
-  // Sets the title's font to the largest size, in half pixels from largestLetters down to
-  // `smallest`, at which `width` is within `room`, and gives that size; 0 where even `smallest`
-  // is too large, the font then at `smallest`. The width grows with the size, so one measure
-  // gives it, and the loop only corrects rounding: each size tried is another layout of the
-  // page.
-  function largestFitting(width, room, smallest) {
-    var size = largestLetters;
-    titleText.style.fontSize = size + 'px';
-    var measured = width();
-    if (measured <= room) return size;
-    size = Math.max(smallest, Math.floor((2 * size * room) / measured) / 2);
-    titleText.style.fontSize = size + 'px';
-    while (width() > room) {
-      if (size <= smallest) return 0;
-      size -= 0.5;
-      titleText.style.fontSize = size + 'px';
-    }
-    return size;
+  function correct() {
+    correctRatio();
+    correctTitle();
   }
 
   // A frame scaled down to the canvas's size. Each device pixel is the average of the frame
@@ -398,8 +333,15 @@ var ZavethPage = (function () {
 
   // The script runs: the line for browsers without it goes.
   status.textContent = '';
-  fit();
-  window.addEventListener('resize', fit);
+  // The browser tells the picture's size after each layout that changes it, before it paints.
+  new ResizeObserver(function (entries) {
+    matchCanvas(entries[entries.length - 1].contentRect);
+  }).observe(pictureBorder);
+  // After the first paint, which shows the page as the style sheet has laid it out.
+  requestAnimationFrame(function () {
+    setTimeout(correct, 0);
+  });
+  window.addEventListener('resize', correctTitle);
 
   return {
     // The program has started: the page hears input from now on.

@@ -6,6 +6,7 @@
 #include "base/title.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -36,7 +37,46 @@ std::string Span(char const* kind, std::string const& text)
     return std::string("<span class=\"") + kind + "\">" + HtmlText(text) + "</span>";
 }
 
+// The common ratios of phones, tablets and laptops, and of a desktop's zoom.
+constexpr std::array<double, 12> common_ratios { 1, 1.25, 1.5, 1.75, 2, 2.25, 2.5, 2.625, 2.75, 3,
+    3.5, 4 };
+
+// The smallest step, in whole CSS pixels, that is also whole in device pixels (at a ratio of 1.5,
+// 2 CSS pixels, 3 device pixels): a box placed in such steps has its corner on the device pixel
+// grid, and the browsers' layout units hold it exactly.
+int AlignmentStep(double ratio)
+{
+    for (int step = 1; step < 64; ++step) {
+        double const device_pixels = step * ratio;
+        if (std::abs(device_pixels - std::round(device_pixels)) < 1e-9)
+            return step;
+    }
+    return 1;
+}
+
+std::string Number(double value)
+{
+    std::array<char, 32> text {};
+    std::snprintf(text.data(), text.size(), "%.6g", value);
+    return text.data();
+}
+
 } // namespace
+
+std::string RatioRules()
+{
+    std::string rules;
+    for (double const ratio : common_ratios) {
+        // Narrower than one device pixel per frame pixel (less half a device pixel for the
+        // browsers' rounding), the picture is scaled down.
+        double const whole_width = (sizes::picture_width - 0.5) / ratio;
+        rules += "@media (resolution: " + Number(ratio) + "dppx) {\n" + "  :root { --ratio: "
+            + Number(ratio) + "; --grain: " + std::to_string(AlignmentStep(ratio)) + "px; }\n"
+            + "  @container picture (width < " + Number(whole_width) + "px) {\n"
+            + "    #Picture1, #FirstFrame { image-rendering: auto; } }\n}\n";
+    }
+    return rules;
+}
 
 std::string BorderColour()
 {
@@ -50,7 +90,7 @@ std::string PageFacts()
 {
     return "{\"pictureWidth\":" + std::to_string(sizes::picture_width)
         + ",\"pictureHeight\":" + std::to_string(sizes::picture_height)
-        + ",\"pictureFrame\":" + std::to_string(sizes::picture_border)
+        + ",\"pictureBorder\":" + std::to_string(sizes::picture_border)
         + ",\"titleMargin\":" + std::to_string(sizes::title_margin) + "}";
 }
 

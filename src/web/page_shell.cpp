@@ -86,9 +86,9 @@ int main(int argc, char* argv[])
         || !Fill(page, "@FIRST_FRAME@", first_frame) || !Fill(page, "@TITLE@", TitleMarkup())
         || !Fill(page, "@TITLE_PADDING@", std::to_string(sizes::title_padding))
         || !Fill(page, "@TITLE_MARGIN@", std::to_string(sizes::title_margin))
-        || !Fill(page, "@PICTURE_FRAME@", std::to_string(sizes::picture_border))
-        || !Fill(page, "@FRAME_COLOUR@", BorderColour())
-        || !Fill(page, "@PAGE_SCRIPT@", page_script))
+        || !Fill(page, "@PICTURE_BORDER@", std::to_string(sizes::picture_border))
+        || !Fill(page, "@BORDER_COLOUR@", BorderColour())
+        || !Fill(page, "@RATIO_RULES@", RatioRules()) || !Fill(page, "@PAGE_SCRIPT@", page_script))
         return 1;
     std::ofstream out(argv[3], std::ios::binary);
     out << page;

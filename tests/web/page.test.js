@@ -745,6 +745,45 @@ for (const name of browserNames.filter((browserName) => browserName !== 'webkit'
       });
     }
 
+    // The style sheet alone lays the page out, so that the browser's first paint, before any
+    // script has run, already shows everything where it stays: the page without its scripts (the
+    // page's own and the program) is laid out as the page is once they have run.
+    it('is laid out by its style sheet alone, before any script runs', async () => {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zaveth-unscripted-'));
+      const unscripted = path.join(folder, 'unscripted.html');
+      fs.writeFileSync(unscripted, fs.readFileSync(pageFile, 'latin1')
+        .replace(/<script\b[\s\S]*?<\/script>/g, '').replace(/ onload="[^"]*"/g, ''), 'latin1');
+      const layout = (page) => page.evaluate(() => {
+        const box = (id) => {
+          const { x, y, width, height } = document.getElementById(id).getBoundingClientRect();
+          return { x, y, width, height };
+        };
+        const text = document.getElementById('TitleText');
+        return {
+          picture: box('Picture1'),
+          title: box('TitleBar'),
+          buttons: box('Controls'),
+          letters: getComputedStyle(text).fontSize,
+          lines: getComputedStyle(text).display,
+        };
+      });
+      try {
+        for (const { what, width, height, ratio, mobile } of screens) {
+          const bare = await browser.newPage();
+          pages.push(bare);
+          await bare.setViewport({ width, height, deviceScaleFactor: ratio,
+            ...(mobile && { hasTouch: true, isMobile: true }) });
+          await bare.goto(pathToFileURL(unscripted).href);
+          assert.equal(await bare.$$eval('script', (scripts) => scripts.length), 0);
+          const page = await open(pageUrl, { width, height, ratio, mobile });
+          assert.deepEqual(await layout(bare), await layout(page), `${what}: the script changed the layout`);
+          for (const each of pages.splice(0)) await each.close();
+        }
+      } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    });
+
     it('fits the picture again when the phone is turned, while it runs', async () => {
       const phone = { width: 390, height: 844, ratio: 3, mobile: true };
       const page = await open(pageUrl, phone);
