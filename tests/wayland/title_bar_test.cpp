@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -144,14 +143,17 @@ TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
     ExpectEndsWithSuccess();
 }
 
-// Quick drags of the bar at the start pace, where a frame's delay lasts a second: pressed, moved
-// 200 pixels and let go within a third of a second, each moves the window by the same 200 pixels,
-// since the window asks the compositor to move it moments after the press, not at the delay's
-// end, when the button is long up.
+// Quick drags of the bar at the start pace, where a frame's delay lasts a second: pressed, held
+// still a quarter of a second, moved 200 pixels in four moves and let go, all within half a
+// second, each moves the window by the whole 200 pixels. The window asks the compositor to move it
+// moments after the press, in the delay's chores: not at the delay's end, when the button is long
+// up, nor once the pointer has moved, where a compositor that starts the move from the pointer's
+// place then leaves the window behind by the moves before. The quarter of a second is the room a
+// loaded machine needs for those moments; it lies anywhere in a delay, so that a window that
+// asked only at the delay's end would have all ten drags whole about once in a million runs.
 TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
 {
     Start();
-    int whole = 0;
     for (int drag = 0; drag < 10; ++drag) {
         QPoint const start = *area;
         // Rested off the window afterwards, the pointer never hides the frame either.
@@ -162,9 +164,8 @@ TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
         int const right = compositor.output().width() - (start.x() + sizes::window_width);
         int const by = right > left ? 200 : -200;
         compositor.PointerTo(grip);
-        // A tenth of a second still, as a hand that takes hold, then 200 pixels in four moves and
-        // let go: a quarter of a second from press to release.
-        std::vector<std::string> command { "mousedown", "1", "sleep", "0.1" };
+        // Held still as a hand that takes hold, then 200 pixels in four moves and let go.
+        std::vector<std::string> command { "mousedown", "1", "sleep", "0.25" };
         for (int step = 0; step < 4; ++step)
             for (std::string const& part :
                 { std::string("mousemove_relative"), std::string("--"), std::to_string(by / 4),
@@ -173,25 +174,18 @@ TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
         command.insert(command.end(), { "mouseup", "1" });
         compositor.x.Xdotool(command);
         RestPointer();
-        // Where the compositor starts the move from the pointer's place when the request comes,
-        // rather than from the press, a loaded machine may cost it the first of the four moves,
-        // which comes a tenth of a second after the press: the window must still follow at
-        // least the other three, 150 pixels, and never be lost.
         QPoint const expected = start + QPoint(by, 0);
-        auto const followed = [&](std::optional<QPoint> const& now) {
-            return now && now->y() == start.y() && (now->x() - start.x()) * by >= by * by * 3 / 4;
-        };
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (
             compositor.FindPictureArea() != expected && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         area = compositor.FindPictureArea();
-        ASSERT_TRUE(followed(area))
-            << "drag " << drag << " of 10 was lost or went elsewhere: from " << start.x() << ","
-            << start.y() << " to " << (area ? area->x() : -1) << "," << (area ? area->y() : -1);
-        whole += *area == expected;
+        ASSERT_TRUE(area) << "drag " << drag << " of 10 lost the window: from " << start.x() << ","
+                          << start.y();
+        ASSERT_EQ(*area, expected)
+            << "drag " << drag << " of 10 did not move the window by " << by << " pixels: from "
+            << start.x() << "," << start.y() << " to " << area->x() << "," << area->y();
     }
-    std::cout << "  drags that moved the window the whole 200 pixels: " << whole << " of 10\n";
     RestPointer();
     ExpectAnimating("after the drags");
     compositor.x.Xdotool({ "key", "Escape" });
