@@ -17,8 +17,9 @@ namespace {
 
 using xtest::CompositorRequests;
 
-// Seeded random sequences of the compositor's requests at random gaps, each in a new program:
-// two in every run of the suite, one at each pace, from a new seed that it prints. Longer runs
+// Seeded random sequences of the compositor's requests at random gaps, each in a new program and
+// each closed by a request of the program's own window that must show: two in every run of the
+// suite, one at each pace, from a new seed that it prints. Longer runs
 // are measurements: ZAVETH_SOAK_SEQUENCES sets how many, ZAVETH_SOAK_SEED the first seed.
 TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
 {
