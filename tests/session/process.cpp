@@ -57,6 +57,7 @@ namespace {
                 "/tmp/zaveth-test-" + pid + "-*",
                 (std::filesystem::temp_directory_path() / ("zaveth-*-" + pid)).string() };
             std::vector<char*> argp;
+            argp.reserve(args.size() + 1);
             for (auto& arg : args)
                 argp.push_back(arg.data());
             argp.push_back(nullptr);
