@@ -71,9 +71,10 @@ done
 # it may still give as information are listed, with their reasons, in the README.
 # Its scratch files go with the work folder: lintian leaves one in the temporary folder.
 # It ends with 0 when it found nothing to fail on and 2 when it did; anything else (1 for its own
-# failure, 127 where it is missing) means the package was never checked.
+# failure, 127 where it is missing) means the package was never checked. It runs at the lowest
+# priority, the longest of this script's steps, beside the tests that time what they show.
 status=0
-TMPDIR="$work" lintian --pedantic --fail-on error,warning --tag-display-limit 0 "$deb" \
+TMPDIR="$work" nice -n 19 lintian --pedantic --fail-on error,warning --tag-display-limit 0 "$deb" \
     >"$work/lintian" 2>&1 || status=$?
 cat "$work/lintian"
 case $status in

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "tests/session/process.h"
 
+#include "tests/session/guard.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +29,63 @@ namespace {
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    // This test process's mark (guard.h): its id and start time.
+    std::string const& OwnMark()
+    {
+        static std::string const mark = [] {
+            std::string const stat = ReadFile("/proc/self/stat");
+            // The start time is the 22nd field, the 20th after the command's name.
+            std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+            std::string field;
+            for (int i = 3; i <= 22 && fields >> field; ++i) { }
+            return std::to_string(getpid()) + "-" + field;
+        }();
+        return mark;
+    }
+
+    // Starts this test process's guard, once, before its first child: whatever carries the mark
+    // ends when this process ends, however it ends, and the scratch files of this process and of
+    // its nested compositors go.
+    void StartGuard()
+    {
+        static std::once_flag started;
+        std::call_once(started, [] {
+            std::string const pid = std::to_string(getpid());
+            std::vector<std::string> args { ZAVETH_SESSION_GUARD, "--watch", pid, OwnMark(),
+                "/tmp/zaveth-test-" + pid + "-*",
+                (std::filesystem::temp_directory_path() / ("zaveth-*-" + pid)).string() };
+            std::vector<char*> argp;
+            argp.reserve(args.size() + 1);
+            for (auto& arg : args)
+                argp.push_back(arg.data());
+            argp.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawnattr_t attributes;
+            posix_spawnattr_init(&attributes);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+            // Without the mark of a test that started this one, whose guard would otherwise end
+            // this guard with this test, maybe before its work is done.
+            std::vector<char*> envp;
+            std::string const marked = std::string(owner_variable) + "=";
+            for (char** entry = environ; *entry; ++entry)
+                if (std::string_view(*entry).substr(0, marked.size()) != marked)
+                    envp.push_back(*entry);
+            envp.push_back(nullptr);
+            pid_t guard = -1;
+            int const error
+                = posix_spawn(&guard, argp[0], &actions, &attributes, argp.data(), envp.data());
+            posix_spawnattr_destroy(&attributes);
+            posix_spawn_file_actions_destroy(&actions);
+            if (error != 0)
+                throw std::runtime_error(
+                    std::string("cannot start the session guard: ") + std::strerror(error));
+        });
     }
 
 } // namespace
@@ -48,14 +110,17 @@ long ResidentKiBOf(pid_t pid)
 pid_t Spawn(std::vector<std::string> const& argv, std::map<std::string, std::string> const& set,
     std::vector<std::string> const& unset, posix_spawn_file_actions_t* actions)
 {
+    StartGuard();
+    std::map<std::string, std::string> marked = set;
+    marked[owner_variable] = OwnMark();
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         std::string const variable(*entry);
         std::string const name = variable.substr(0, variable.find('='));
-        if (!set.contains(name) && std::find(unset.begin(), unset.end(), name) == unset.end())
+        if (!marked.contains(name) && std::find(unset.begin(), unset.end(), name) == unset.end())
             environment.push_back(variable);
     }
-    for (auto const& [name, value] : set)
+    for (auto const& [name, value] : marked)
         environment.push_back(std::string(name).append("=").append(value));
     std::vector<char*> envp;
     envp.reserve(environment.size() + 1);

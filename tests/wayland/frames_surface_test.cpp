@@ -117,23 +117,13 @@ std::string FailingStep(testing::TestParamInfo<std::string> const& step)
     return step.param;
 }
 
-// The sanitizers' runtime maps memory through its own mmap, which a preloaded one sidesteps: that
-// step fails only in the normal build.
-std::vector<std::string> FailingSteps()
-{
-#ifdef ZAVETH_SANITIZED
-    return { "memfd_create", "ftruncate" };
-#else
-    return { "memfd_create", "ftruncate", "mmap" };
-#endif
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Wayland, SharedMemoryFailing, testing::ValuesIn(FailingSteps()), FailingStep);
+INSTANTIATE_TEST_SUITE_P(Wayland, SharedMemoryFailing,
+    testing::Values("memfd_create", "ftruncate", "mmap"), FailingStep);
 
 // A compositor that stops reading for seconds while the engine runs at its fastest: the program
 // sends no frame until the compositor has drawn the one before, so nothing piles up in the
-// connection, which a full socket would end. Once the compositor reads again, the frames go on.
+// connection, which a full socket would end; nor does its loop wait for the compositor: it runs on
+// meanwhile. Once the compositor reads again, the frames go on.
 TEST(NativeWaylandStalled, ACompositorThatStopsReadingDoesNotEndTheConnection)
 {
     xtest::NestedCompositor compositor(xtest::Compositor::weston);
@@ -161,14 +151,20 @@ TEST(NativeWaylandStalled, ACompositorThatStopsReadingDoesNotEndTheConnection)
             shown, [&](int now) { return now != slot; }, std::chrono::seconds(10));
     ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "not fast";
     compositor.Freeze();
-    // Seconds of passes, each wanting a new frame shown.
+    // Seconds of passes, each wanting a new frame shown: the program's own time goes on while
+    // weston reads nothing. A loop that waited on the stopped compositor would use none. Two
+    // seconds of the processor come within the 20 s even where other work leaves the program a
+    // tenth of one.
     double const cpu = program.CpuSeconds();
     auto const counted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (program.Running() && program.CpuSeconds() < cpu + 2
         && std::chrono::steady_clock::now() < counted)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    double const spent = program.CpuSeconds() - cpu;
     compositor.Thaw();
     ASSERT_TRUE(program.Running()) << program.Stderr();
+    EXPECT_GE(spent, 2) << "the program ran for " << spent
+                        << " s of the processor in 20 s of weston stopped: its loop waited";
     compositor.PointerTo({ compositor.output().width() - 5, 5 });
     int const first = xtest::WaitForSlotOn(
         shown, [](int) { return true; }, std::chrono::seconds(20));

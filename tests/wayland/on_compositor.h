@@ -24,8 +24,7 @@
 // runs once on each compositor this build tries (on_compositor.cpp).
 namespace xtest {
 
-// The compositors this build tries the program in. The sanitizer build, which runs the same code
-// more slowly, tries it in weston alone.
+// The compositors this build tries the program in.
 inline std::vector<Compositor> TriedCompositors()
 {
     return ZAVETH_COMPOSITORS;

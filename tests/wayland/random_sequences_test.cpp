@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,8 +17,9 @@ namespace {
 
 using xtest::CompositorRequests;
 
-// Seeded random sequences of the compositor's requests at random gaps, each in a new program:
-// two in every run of the suite, one at each pace, from a new seed that it prints. Longer runs
+// Seeded random sequences of the compositor's requests at random gaps, each in a new program and
+// each closed by a request of the program's own window that must show: two in every run of the
+// suite, one at each pace, from a new seed that it prints. Longer runs
 // are measurements: ZAVETH_SOAK_SEQUENCES sets how many, ZAVETH_SOAK_SEED the first seed.
 TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
 {
@@ -60,24 +62,40 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
         else
             compositor.Swaymsg(request);
     };
-    // The requests whose effect cannot be seen on the output: refused by the compositor (mutter
-    // neither maximises nor makes full screen a window of one size, KWin does not maximise it),
-    // or showing nothing (KWin's keeping above, with no other window; mutter's and sway's going
-    // back to where the window already is).
-    auto const unseen = [&](std::string const& request) {
+    // Last in every sequence, once the window can be seen whole again, one request of the program's
+    // own window, given the time it needs: the window must then be seen elsewhere on the output
+    // than before it, as the program lays itself out anew (full screen, where the compositor
+    // grants it) or asks the compositor to move it (a drag of its own bar, on mutter, which grants
+    // a window of one size no state). Effects seen during a sequence tell little: a workspace
+    // switch takes the window off the output whatever the program does, and a sequence may make
+    // no request that shows, or undo one at once.
+    auto const witness = [&] {
         switch (compositor.compositor()) {
-        case xtest::Compositor::weston:
-            return false;
-        case xtest::Compositor::mutter:
-            // Above the first workspace there is none: going up shows only after going down.
-            return request == "maximise" || request == "full screen"
-                || request == "workspace above";
-        case xtest::Compositor::sway:
-            return request == "output * scale 1" || request == "workspace 1";
-        case xtest::Compositor::kwin:
-            return request == "maximise" || request == "keep above";
+        case xtest::Compositor::mutter: {
+            QPoint const grip = Grip();
+            compositor.PointerTo(grip);
+            compositor.x.Xdotool({ "mousedown", "1" });
+            // Moved on a little at a time until the window follows (or the check's end), and
+            // let go.
+            auto const moved = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (int step = 1;
+                 compositor.FindPictureArea() == area && std::chrono::steady_clock::now() < moved;
+                 ++step)
+                compositor.x.Xdotool({ "mousemove", std::to_string(grip.x() + 100 + step % 2),
+                    std::to_string(grip.y() + 50) });
+            compositor.x.Xdotool({ "mouseup", "1" });
+            RestPointer();
+            return std::string("a drag of its bar");
         }
-        return true;
+        case xtest::Compositor::sway:
+            compositor.Swaymsg("[app_id=org.zavethengine.zaveth_engine] fullscreen toggle");
+            return std::string("full screen");
+        case xtest::Compositor::weston:
+        case xtest::Compositor::kwin:
+            compositor.ToggleFullScreen();
+            return std::string("full screen");
+        }
+        return std::string();
     };
     for (unsigned seed = first_seed; seed < first_seed + sequences; ++seed) {
         std::mt19937 random(seed);
@@ -88,10 +106,8 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
         StartAt(pace);
         QPoint const placed = *area;
         int const length = std::uniform_int_distribution(3, 8)(random);
-        // Whether any request was seen to take effect (the picture moved or went), and whether
-        // one that shows was given half a second to show before the next.
-        bool took_effect = false;
-        bool had_time_to_show = false;
+        // Whether the window was seen elsewhere during the sequence, for the record.
+        bool seen_elsewhere = false;
         for (int i = 0; i < length; ++i) {
             std::string const& request = requests[std::uniform_int_distribution<std::size_t>(
                 0, requests.size() - 1)(random)];
@@ -99,21 +115,22 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
             int const gap = std::uniform_int_distribution(0, 2000)(random);
             played += " " + request + ", " + std::to_string(gap) + " ms;";
             std::cout << " " << request << ", " << gap << " ms;" << std::flush;
-            had_time_to_show = had_time_to_show || (!unseen(request) && gap >= 500);
             auto const next = std::chrono::steady_clock::now() + std::chrono::milliseconds(gap);
             // A look at once, then one every 50 ms until the gap ends, none once an effect is
             // seen: the program paces itself meanwhile, and the test takes no processor from it.
             for (;;) {
-                took_effect = took_effect || compositor.FindPictureArea() != placed;
+                if (!seen_elsewhere) {
+                    auto const now = compositor.FindPictureArea();
+                    seen_elsewhere = now && *now != placed;
+                }
                 auto const now = std::chrono::steady_clock::now();
                 if (now >= next)
                     break;
                 std::this_thread::sleep_until(
-                    took_effect ? next : std::min(next, now + std::chrono::milliseconds(50)));
+                    seen_elsewhere ? next : std::min(next, now + std::chrono::milliseconds(50)));
             }
         }
-        std::cout << (took_effect ? "" : " (no effect seen)") << "\n";
-        EXPECT_TRUE(took_effect || !had_time_to_show) << "no request took effect: " << played;
+        std::cout << (seen_elsewhere ? "" : " (not seen elsewhere meanwhile)") << "\n";
         // Back where the window can be seen whole.
         if (compositor.compositor() == xtest::Compositor::sway) {
             std::string const window = "[app_id=org.zavethengine.zaveth_engine] ";
@@ -130,6 +147,27 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
         if (compositor.compositor() == xtest::Compositor::mutter)
             for (int i = 0; i < length; ++i)
                 compositor.WorkspaceAbove();
+        // Where the window stands once the compositor is done: found twice in a row at one place.
+        std::optional<QPoint> before;
+        bool const stands = compositor.WaitFor(
+            [&] {
+                auto const now = compositor.FindPictureArea();
+                bool const same = now && now == before;
+                before = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return same;
+            },
+            std::chrono::seconds(15));
+        ASSERT_TRUE(stands) << "the window never stood whole on the output after: " << played;
+        area = before;
+        std::string const last = witness();
+        played += " then " + last;
+        std::optional<QPoint> after;
+        bool const shown = compositor.WaitFor(
+            [&] { return (after = compositor.FindPictureArea()) && after != before; },
+            std::chrono::seconds(15));
+        EXPECT_TRUE(shown) << "the window was not seen elsewhere after " << last << ", from "
+                           << before->x() << "," << before->y() << ": " << played;
         ExpectItSurvived(played);
         if (HasFatalFailure() || HasNonfatalFailure())
             return;

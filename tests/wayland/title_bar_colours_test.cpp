@@ -18,7 +18,7 @@ using xtest::Compositor;
 using xtest::NestedCompositor;
 using xtest::Process;
 
-// The compositors this build tries the program in (the sanitizers' build: weston alone).
+// The compositors this build tries the program in.
 bool Tried(Compositor compositor)
 {
     std::initializer_list<Compositor> const tried = ZAVETH_COMPOSITORS;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -144,14 +144,17 @@ TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
     ExpectEndsWithSuccess();
 }
 
-// Quick drags of the bar at the start pace, where a frame's delay lasts a second: pressed, moved
-// 200 pixels and let go within a third of a second, each moves the window by the same 200 pixels,
-// since the window asks the compositor to move it moments after the press, not at the delay's
-// end, when the button is long up.
+// Quick drags of the bar at the start pace, where a frame's delay lasts a second: pressed, held
+// still a tenth of a second, moved 200 pixels in four moves and let go, a quarter of a second from
+// press to release, each moves the window by the whole 200 pixels. The window asks the compositor
+// to move it moments after the press, in the delay's chores: not at the delay's end, when the
+// button is long up, nor once the pointer has moved, where a compositor that starts the move from
+// the pointer's place then leaves the window behind by the moves before. A press lies anywhere in
+// a delay: a window that asked only at the delay's end would have all ten drags whole about once
+// in ten billion runs.
 TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
 {
     Start();
-    int whole = 0;
     for (int drag = 0; drag < 10; ++drag) {
         QPoint const start = *area;
         // Rested off the window afterwards, the pointer never hides the frame either.
@@ -163,7 +166,7 @@ TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
         int const by = right > left ? 200 : -200;
         compositor.PointerTo(grip);
         // A tenth of a second still, as a hand that takes hold, then 200 pixels in four moves and
-        // let go: a quarter of a second from press to release.
+        // let go.
         std::vector<std::string> command { "mousedown", "1", "sleep", "0.1" };
         for (int step = 0; step < 4; ++step)
             for (std::string const& part :
@@ -173,25 +176,18 @@ TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
         command.insert(command.end(), { "mouseup", "1" });
         compositor.x.Xdotool(command);
         RestPointer();
-        // Where the compositor starts the move from the pointer's place when the request comes,
-        // rather than from the press, a loaded machine may cost it the first of the four moves,
-        // which comes a tenth of a second after the press: the window must still follow at
-        // least the other three, 150 pixels, and never be lost.
         QPoint const expected = start + QPoint(by, 0);
-        auto const followed = [&](std::optional<QPoint> const& now) {
-            return now && now->y() == start.y() && (now->x() - start.x()) * by >= by * by * 3 / 4;
-        };
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (
             compositor.FindPictureArea() != expected && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         area = compositor.FindPictureArea();
-        ASSERT_TRUE(followed(area))
-            << "drag " << drag << " of 10 was lost or went elsewhere: from " << start.x() << ","
-            << start.y() << " to " << (area ? area->x() : -1) << "," << (area ? area->y() : -1);
-        whole += *area == expected;
+        ASSERT_TRUE(area) << "drag " << drag << " of 10 lost the window: from " << start.x() << ","
+                          << start.y();
+        ASSERT_EQ(*area, expected)
+            << "drag " << drag << " of 10 did not move the window by " << by << " pixels: from "
+            << start.x() << "," << start.y() << " to " << area->x() << "," << area->y();
     }
-    std::cout << "  drags that moved the window the whole 200 pixels: " << whole << " of 10\n";
     RestPointer();
     ExpectAnimating("after the drags");
     compositor.x.Xdotool({ "key", "Escape" });
@@ -200,7 +196,8 @@ TEST_P(OnCompositor, QuickDragsOfTheBarAreNeverLost)
 
 // A right-click on the bar opens the compositor's own menu of the window, where the desktop has
 // one: KDE's. (GNOME's is drawn by its shell, which a nested mutter does not run: there the
-// click shows nothing.) It shows beside the pointer, over a picture that stands still.
+// click shows nothing.) It shows as a menu does, at the pointer, over a picture that stands
+// still, and the window stays where it was.
 TEST_P(OnCompositorWithAWindowMenu, RightClickOnTheBarShowsTheWindowMenu)
 {
     Start();
@@ -210,30 +207,54 @@ TEST_P(OnCompositorWithAWindowMenu, RightClickOnTheBarShowsTheWindowMenu)
         0);
     QPoint const grip = *area + QPoint(300, -8);
     compositor.PointerTo(grip);
-    // The menu opens below and right of the pointer, over the picture, which stands still: in a
-    // block there, clear of the pointer's own drawing, its lines of text show, on a background
-    // that may be as white as the picture's. A bar that only turns inactive, or a pointer that
-    // changes its shape, changes nothing there.
-    QRect const beside(grip + QPoint(4, 30), QSize(120, 50));
     QImage const before = compositor.Screen();
-    int most = 0;
+    // A menu's top left is at the pointer: in a block just inside it, most pixels are its
+    // background, and its entries are lines of text on it, new there, one below the other with
+    // rows of plain background between. A window that moved or went shows no such lines there:
+    // the picture's upright lines cross every row, an empty output has none.
+    QRect const block(grip + QPoint(4, 4), QSize(120, 80));
+    std::string seen = "nothing";
     auto const menu_there = [&](QImage const& now) {
-        int changed = 0;
-        for (int y = beside.top(); y <= beside.bottom(); ++y) {
-            for (int x = beside.left(); x <= beside.right(); ++x)
-                changed += now.pixel(x, y) != before.pixel(x, y);
+        std::map<QRgb, int> colours;
+        for (int y = block.top(); y <= block.bottom(); ++y)
+            for (int x = block.left(); x <= block.right(); ++x)
+                ++colours[now.pixel(x, y)];
+        auto const background = std::max_element(colours.begin(), colours.end(),
+            [](auto const& a, auto const& b) { return a.second < b.second; });
+        int lines = 0;
+        bool in_line = false;
+        for (int y = block.top(); y <= block.bottom(); ++y) {
+            bool text = false;
+            bool plain = true;
+            for (int x = block.left(); x <= block.right(); ++x) {
+                QRgb const pixel = now.pixel(x, y);
+                plain = plain && pixel == background->first;
+                text = text || (pixel != background->first && pixel != before.pixel(x, y));
+            }
+            if (text && !in_line)
+                ++lines;
+            in_line = (in_line || text) && !plain;
         }
-        most = std::max(most, changed);
-        return changed * 50 >= beside.width() * beside.height();
+        int const share = background->second * 100 / (block.width() * block.height());
+        seen = std::to_string(lines) + " lines on a background of " + std::to_string(share)
+            + " % of the block";
+        return share >= 60 && lines >= 3;
     };
     compositor.x.Xdotool({ "click", "3" });
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool shown = false;
+    QImage now;
     while (!shown && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        shown = menu_there(compositor.Screen());
+        now = compositor.Screen();
+        shown = menu_there(now);
     }
-    EXPECT_TRUE(shown) << "no menu beside the pointer: at most " << most << " pixels changed";
+    EXPECT_TRUE(shown) << "no menu at the pointer: at most " << seen;
+    // Left of the menu the picture shows as before: the window has not moved, gone or changed.
+    QRect const beside(
+        area->x() + 1, area->y() + 1, grip.x() - area->x() - 20, sizes::picture_height);
+    EXPECT_TRUE(now.copy(beside) == before.copy(beside))
+        << "the window's picture left of the menu changed: moved, minimised or gone";
     ASSERT_TRUE(program->Running()) << program->Stderr();
     // Esc closes the menu; once the window has the keys again, Esc ends the program.
     auto const ended = std::chrono::steady_clock::now() + std::chrono::seconds(20);

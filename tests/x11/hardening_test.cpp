@@ -135,6 +135,15 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
     // happened, so mouse-stepping is off and moving the pointer down over the picture steps
     // nothing: the frame stands where "." left it. Then a click switches mouse-stepping on, and
     // one more move down steps exactly one frame.
+    //
+    // The click is a click once its release has come, and only the moves that come after it
+    // step. On a slow machine the window manager, which holds the pointer on the press to raise
+    // the window, lets the press and the release through late, while a move made meanwhile has
+    // already taken the pointer on: the program then hears the move first, with the button still
+    // down, as part of the click (it sets the speed), and no move after the release, so nothing
+    // steps. The program loses nothing; the move is only made once the release has arrived, as a
+    // user's hand that clicks and then moves does. (Sent in one command with the click, a move
+    // came ahead of the release under load: "the click did not switch mouse-stepping on".)
     PointerToTopLeft();
     x.Xdotool({ "key", "slash" });
     int const stopped = WaitForStandstill();
@@ -146,7 +155,8 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
         { "mousemove", "--window", id, "400", "100", "mousemove", "--window", id, "400", "200" });
     EXPECT_EQ(WaitForStandstill(), (stopped + 1) % 18)
         << "mouse-stepping was on: the moves stepped";
-    x.Xdotool({ "click", "1", "mousemove", "--window", id, "400", "250" });
+    x.Xdotool({ "click", "1" });
+    x.Xdotool({ "mousemove", "--window", id, "400", "250" });
     EXPECT_EQ(WaitForSlot([&](int slot) { return slot != (stopped + 1) % 18; }), (stopped + 2) % 18)
         << "the click did not switch mouse-stepping on";
     EXPECT_EQ(WaitForStandstill(), (stopped + 2) % 18);
@@ -156,10 +166,7 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
     RecordProperty("resident_kib_after", std::to_string(after));
     std::cout << "  resident memory before the flood " << before << " KiB, after " << after
               << " KiB\n";
-#ifndef __SANITIZE_ADDRESS__
-    // AddressSanitizer keeps freed memory in quarantine, so only the plain build can tell.
     EXPECT_LT(after - before, 4096);
-#endif
     x.Xdotool({ "key", "Escape" });
     ExpectEndsWithSuccess();
 }
@@ -221,9 +228,6 @@ TEST_F(RealWindow, LosingAndRegainingActivationDoesNotRestart)
 // makes valgrind exit with 99.
 TEST_F(RealWindow, RunsCleanUnderValgrind)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "valgrind cannot run a program built with AddressSanitizer";
-#endif
     auto const slow = std::chrono::seconds(30);
     Start({ "valgrind", "--quiet", "--error-exitcode=99", "--leak-check=no",
               std::string("--suppressions=") + ZAVETH_SOURCE_DIR + "/tests/valgrind.supp" },
