@@ -32,7 +32,14 @@ make_release_root() {
     fi
     install_missing_packages mmdebstrap
     local packages
-    packages=$(IFS=,; echo "${program_packages[*]},${test_packages[*]},${web_packages[*]},${browser_test_packages[*]}")
+    # The host's lists, less what only newer releases have, plus that where this release has it.
+    local listed=()
+    for package in "${program_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" \
+        "${browser_test_packages[@]}"; do
+        [[ " ${test_packages_since_debian13[*]} " == *" $package "* ]] || listed+=("$package")
+    done
+    release_has_debian13_packages "$suite" && listed+=("${test_packages_since_debian13[@]}")
+    packages=$(IFS=,; echo "${listed[*]}")
     rm -rf "$chroot"
     mkdir -p "$(dirname "$chroot")"
     echo "Making a chroot of Debian $suite in $chroot (once)" >&2

@@ -31,6 +31,7 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
     std::vector<std::string> requests { "maximise", "full screen" };
     switch (compositor.compositor()) {
     case xtest::Compositor::weston:
+    case xtest::Compositor::labwc:
         break;
     case xtest::Compositor::mutter:
         requests.insert(requests.end(), { "workspace below", "workspace above" });
@@ -67,6 +68,7 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
     auto const unseen = [&](std::string const& request) {
         switch (compositor.compositor()) {
         case xtest::Compositor::weston:
+        case xtest::Compositor::labwc:
             return false;
         case xtest::Compositor::mutter:
             // Above the first workspace there is none: going up shows only after going down.
