@@ -345,12 +345,30 @@ void NestedCompositor::SizeOutputWindow()
 // output management protocol.
 void NestedCompositor::ScaleOutput()
 {
-    auto environment = ClientEnvironment();
+    // The output takes its window's new size a moment after the window has it; the scale is set
+    // only once it has, and waited for: set before, it may go with the change of size.
+    auto const environment = ClientEnvironment();
+    std::string const mode
+        = std::to_string(m_output.width()) + "x" + std::to_string(m_output.height()) + " px";
+    auto const output_has = [&](std::string const& wanted) {
+        return NestedCompositor::WaitFor(
+            [&] {
+                std::string const state = Run({ "wlr-randr" }, environment).out;
+                std::size_t const at = state.find(mode);
+                return at != std::string::npos && state.find("current", at) < state.find('\n', at)
+                    && state.find(wanted) != std::string::npos;
+            },
+            std::chrono::seconds(20));
+    };
+    if (!output_has(mode))
+        throw std::runtime_error("labwc's output did not take its window's size");
     Finished const done = Run(
         { "wlr-randr", "--output", "X11-1", "--scale", std::to_string(m_scale) }, environment);
     if (done.status != 0)
         throw std::runtime_error(
             "wlr-randr could not scale labwc's output: " + done.out + done.err);
+    if (!output_has("Scale: " + std::to_string(m_scale) + ".0"))
+        throw std::runtime_error("labwc's output did not take scale " + std::to_string(m_scale));
 }
 
 std::vector<std::string> NestedCompositor::AsUser(std::vector<std::string> argv) const
