@@ -22,6 +22,15 @@ test_packages=(
     clang-format clang-tidy cppcheck valgrind
     dpkg-dev desktop-file-utils file lintian appstream man-db
 )
+# Compositors the tests run under where the release has them: labwc came with Debian 13 (and
+# wlr-randr sets its output's scale). The tests skip, by name, a compositor that is not installed.
+test_packages_since_debian13=(labwc wlr-randr)
+release_has_debian13_packages() {
+    case "$1" in bookworm | 12 | 12.*) return 1 ;; *) return 0 ;; esac
+}
+if release_has_debian13_packages "$(cut -d. -f1 /etc/debian_version 2>/dev/null)"; then
+    test_packages+=("${test_packages_since_debian13[@]}")
+fi
 
 # What building the web page needs (scripts/web): emscripten for the page, and g++ with zlib for
 # the program that writes its first frame into it. What its tests in real browsers need besides.

@@ -32,7 +32,14 @@ make_release_root() {
     fi
     install_missing_packages mmdebstrap
     local packages
-    packages=$(IFS=,; echo "${program_packages[*]},${test_packages[*]},${web_packages[*]},${browser_test_packages[*]}")
+    # The host's lists, less what only newer releases have, plus that where this release has it.
+    local listed=()
+    for package in "${program_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" \
+        "${browser_test_packages[@]}"; do
+        [[ " ${test_packages_since_debian13[*]} " == *" $package "* ]] || listed+=("$package")
+    done
+    release_has_debian13_packages "$suite" && listed+=("${test_packages_since_debian13[@]}")
+    packages=$(IFS=,; echo "${listed[*]}")
     rm -rf "$chroot"
     mkdir -p "$(dirname "$chroot")"
     echo "Making a chroot of Debian $suite in $chroot (once)" >&2
@@ -50,13 +57,23 @@ run_on_release() {
     make_release_root "$release"
     local chroot
     chroot=$(release_root "$release")
-    # The builds stay from one run to the next; whatever else was there goes.
-    mkdir -p "$chroot/root/zaveth-engine"
-    find "$chroot/root/zaveth-engine" -mindepth 1 -maxdepth 1 ! -name build ! -name build-sanitize \
-        -exec rm -rf {} +
+    # The builds stay from one run to the next; whatever else was there goes. A file whose content
+    # changed since the last copy gets the time of this copy, not its time in the working tree: a
+    # file edited after the last copy but before the last build finished would otherwise look
+    # older than what was built from its earlier content, and not be built again.
+    local sources="$chroot/root/zaveth-engine" incoming="$chroot/root/zaveth-engine.incoming"
+    mkdir -p "$sources"
+    rm -rf "$incoming"
+    mkdir -p "$incoming"
     git -C "$root" ls-files -z --cached --others --exclude-standard |
         (cd "$root" && xargs -0 tar --no-recursion -cf - 2>/dev/null) |
-        tar -xf - -C "$chroot/root/zaveth-engine"
+        tar -xf - -C "$incoming"
+    (cd "$incoming" && find . -type f -print0) | while IFS= read -r -d '' file; do
+        cmp -s "$incoming/$file" "$sources/$file" || touch "$incoming/$file"
+    done
+    find "$sources" -mindepth 1 -maxdepth 1 ! -name build ! -name build-sanitize -exec rm -rf {} +
+    (cd "$incoming" && tar -cf - .) | tar -xf - -C "$sources"
+    rm -rf "$incoming"
     cp /etc/resolv.conf "$chroot/etc/resolv.conf"
     echo "Testing on $release: $(chroot "$chroot" dpkg-query -W -f='Qt ${Version}' qt6-base-dev)" >&2
     unshare --mount --propagation private -- sh -c '

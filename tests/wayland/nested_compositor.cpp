@@ -67,8 +67,30 @@ std::string Name(Compositor compositor)
         return "sway";
     case Compositor::kwin:
         return "kwin";
+    case Compositor::labwc:
+        return "labwc";
     }
     return "?";
+}
+
+std::optional<std::string> WhyNotTried(Compositor compositor)
+{
+    if (compositor == Compositor::labwc) {
+        char const* path = std::getenv("PATH");
+        std::istringstream folders(path ? path : "");
+        for (std::string folder; std::getline(folders, folder, ':');)
+            if (!folder.empty() && access((folder + "/labwc").c_str(), X_OK) == 0)
+                return std::nullopt;
+        return "labwc is not installed here (Debian 12 has none)";
+    }
+    if (compositor == Compositor::mutter) {
+        static bool const nests
+            = Run({ "mutter", "--help" }, {}).out.find("--nested") != std::string::npos;
+        if (!nests)
+            return "this mutter (49 on) has no nested mode: it runs only as the whole display or "
+                   "headless, where no X window shows its output and xdotool is not its seat";
+    }
+    return std::nullopt;
 }
 
 NestedCompositor::NestedCompositor(Compositor compositor, int scale, int outputs)
@@ -86,6 +108,7 @@ NestedCompositor::NestedCompositor(Compositor compositor, int scale, int outputs
     std::filesystem::remove_all(m_runtime);
     std::filesystem::create_directories(m_runtime);
     std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(ConfigHome());
     // A compositor that does not start leaves nothing behind either: no destructor runs then.
     struct UndoUnlessStarted {
         NestedCompositor& owner;
@@ -112,8 +135,15 @@ NestedCompositor::NestedCompositor(Compositor compositor, int scale, int outputs
     case Compositor::kwin:
         StartKWin();
         break;
+    case Compositor::labwc:
+        StartLabwc();
+        break;
     }
     WaitForSocket();
+    if (m_compositor == Compositor::labwc)
+        SizeOutputWindow();
+    if (m_compositor == Compositor::labwc && m_scale != 1)
+        ScaleOutput();
     if (m_outputs > 1)
         LayOutputsSideBySide();
     undo.started = true;
@@ -160,8 +190,8 @@ void NestedCompositor::WaitForSocket()
 {
     bool const listening = WaitUntil(
         [&] {
-            if (m_compositor == Compositor::sway) {
-                // sway names its socket itself.
+            if (m_compositor == Compositor::sway || m_compositor == Compositor::labwc) {
+                // sway and labwc name their sockets themselves.
                 for (auto const& entry : std::filesystem::directory_iterator(m_runtime)) {
                     std::string const name = entry.path().filename().string();
                     if (name.starts_with("wayland-") && !name.ends_with(".lock"))
@@ -177,10 +207,18 @@ void NestedCompositor::WaitForSocket()
         throw std::runtime_error(Name(m_compositor) + " did not start: " + m_process->Stderr());
 }
 
-void NestedCompositor::StartWeston()
+std::map<std::string, std::string> NestedCompositor::CompositorEnvironment() const
 {
     auto environment = x.Environment();
     environment["XDG_RUNTIME_DIR"] = m_runtime.string();
+    environment["HOME"] = m_runtime.string();
+    environment["XDG_CONFIG_HOME"] = ConfigHome().string();
+    return environment;
+}
+
+void NestedCompositor::StartWeston()
+{
+    auto const environment = CompositorEnvironment();
     m_process.emplace(
         std::vector<std::string> { "weston", "--socket=" + m_socket, "--backend=x11-backend.so",
             "--width=" + std::to_string(m_output.width() / m_scale),
@@ -193,10 +231,7 @@ void NestedCompositor::StartWeston()
 // full screen, which GNOME leaves unbound.
 void NestedCompositor::StartMutter()
 {
-    auto environment = x.Environment();
-    environment["XDG_RUNTIME_DIR"] = m_runtime.string();
-    environment["HOME"] = m_runtime.string();
-    environment["XDG_CONFIG_HOME"] = ConfigHome().string();
+    auto environment = CompositorEnvironment();
     environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"]
         = std::to_string(m_output.width()) + "x" + std::to_string(m_output.height());
     environment["MUTTER_DEBUG_DUMMY_MONITOR_SCALES"] = std::to_string(m_scale);
@@ -215,16 +250,15 @@ void NestedCompositor::StartSway()
 {
     if (geteuid() == 0) {
         m_user = UnprivilegedUser();
-        if (chown(m_runtime.c_str(), m_user->first, m_user->second) != 0)
+        if (chown(m_runtime.c_str(), m_user->first, m_user->second) != 0
+            || chown(ConfigHome().c_str(), m_user->first, m_user->second) != 0)
             throw std::runtime_error("cannot give sway its runtime folder");
     }
-    std::filesystem::path const config = m_runtime / "config";
+    std::filesystem::path const config = m_runtime / "sway.config";
     std::ofstream(config) << "xwayland disable\n"
                           << "output * mode " << m_output.width() / m_outputs << "x"
                           << m_output.height() << " scale " << m_scale << "\n";
-    auto environment = x.Environment();
-    environment["XDG_RUNTIME_DIR"] = m_runtime.string();
-    environment["HOME"] = m_runtime.string();
+    auto environment = CompositorEnvironment();
     environment["WLR_BACKENDS"] = "x11";
     environment["WLR_RENDERER"] = "pixman";
     environment["WLR_X11_OUTPUTS"] = std::to_string(m_outputs);
@@ -236,14 +270,24 @@ void NestedCompositor::StartSway()
 // start at all: it runs from a copy, which keeps its name, since KWin finds its plugins by it.
 // Its session bus takes the window shortcuts that have no key in a nested session. Its output's
 // size is given in the compositor's own units, before the scale.
+//
+// KWin 5 gives its output the scale of --scale. KWin 6 makes the window of --width and --height
+// times --scale all the same, but takes the output's scale from its own output settings
+// (kwinoutputconfig.json), where an output it has not seen before gets the scale it works out from
+// the output's physical size: 1 for a window on an X server, which has none. The program then
+// showed, rightly, at scale 1 in the middle of the doubled output. The scale is written there
+// before KWin starts; KWin 5 does not read that file.
 void NestedCompositor::StartKWin()
 {
+    std::ofstream(ConfigHome() / "kwinoutputconfig.json")
+        << "[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"X11-0\", \"scale\": "
+        << m_scale
+        << "}]}, {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": "
+           "[{\"enabled\": true, \"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, "
+           "\"priority\": 0}]}]}]\n";
     std::filesystem::path const copy = m_runtime / "kwin_wayland";
     std::filesystem::copy_file("/usr/bin/kwin_wayland", copy);
-    auto environment = x.Environment();
-    environment["XDG_RUNTIME_DIR"] = m_runtime.string();
-    environment["HOME"] = m_runtime.string();
-    environment["XDG_CONFIG_HOME"] = ConfigHome().string();
+    auto const environment = CompositorEnvironment();
     std::string const script
         = "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus\" && exec \"$0/kwin_wayland\" "
           "--x11-display \"$DISPLAY\" --no-lockscreen --socket \"$1\" --width \"$2\" "
@@ -253,6 +297,78 @@ void NestedCompositor::StartKWin()
                           m_runtime.string(), m_socket, std::to_string(m_output.width() / m_scale),
                           std::to_string(m_output.height() / m_scale), std::to_string(m_scale) },
         environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
+}
+
+// labwc (Raspberry Pi OS's compositor) on the X server through wlroots' X11 back end, drawing in
+// software, without Xwayland. Its keys are bound in its own configuration: weston's for the
+// window's states, and Alt+F4 to close, as labwc binds it by default.
+void NestedCompositor::StartLabwc()
+{
+    std::filesystem::path const config = ConfigHome() / "labwc";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "rc.xml")
+        << "<?xml version=\"1.0\"?>\n<labwc_config><keyboard>"
+           "<keybind key=\"W-S-m\"><action name=\"ToggleMaximize\"/></keybind>"
+           "<keybind key=\"W-S-f\"><action name=\"ToggleFullscreen\"/></keybind>"
+           "<keybind key=\"A-F4\"><action name=\"Close\"/></keybind>"
+           "</keyboard></labwc_config>\n";
+    // No panel, background or other client of the desktop's own session.
+    std::ofstream(config / "autostart") << "";
+    auto environment = CompositorEnvironment();
+    environment["WLR_BACKENDS"] = "x11";
+    environment["WLR_RENDERER"] = "pixman";
+    environment["WLR_X11_OUTPUTS"] = "1";
+    m_process.emplace(std::vector<std::string> { "labwc", "--config-dir", config.string() },
+        environment, std::vector<std::string> { "WAYLAND_DISPLAY", "LABWC_PID" });
+}
+
+void NestedCompositor::SizeOutputWindow()
+{
+    unsigned long window = 0;
+    WaitUntil(
+        [&] {
+            Finished const tree = Run({ "xwininfo", "-root", "-children" }, x.Environment());
+            std::istringstream lines(tree.out);
+            for (std::string line; std::getline(lines, line);)
+                if (line.starts_with("     0x"))
+                    window = std::stoul(line.substr(5), nullptr, 16);
+            return window != 0;
+        },
+        std::chrono::seconds(20));
+    if (window == 0)
+        throw std::runtime_error(Name(m_compositor) + "'s output has no window");
+    x.Xdotool({ "windowsize", std::to_string(window), std::to_string(m_output.width()),
+        std::to_string(m_output.height()) });
+}
+
+// labwc keeps no output settings of its own: the scale is set as its users set it, through the
+// output management protocol.
+void NestedCompositor::ScaleOutput()
+{
+    // The output takes its window's new size a moment after the window has it; the scale is set
+    // only once it has, and waited for: set before, it may go with the change of size.
+    auto const environment = ClientEnvironment();
+    std::string const mode
+        = std::to_string(m_output.width()) + "x" + std::to_string(m_output.height()) + " px";
+    auto const output_has = [&](std::string const& wanted) {
+        return NestedCompositor::WaitFor(
+            [&] {
+                std::string const state = Run({ "wlr-randr" }, environment).out;
+                std::size_t const at = state.find(mode);
+                return at != std::string::npos && state.find("current", at) < state.find('\n', at)
+                    && state.find(wanted) != std::string::npos;
+            },
+            std::chrono::seconds(20));
+    };
+    if (!output_has(mode))
+        throw std::runtime_error("labwc's output did not take its window's size");
+    Finished const done = Run(
+        { "wlr-randr", "--output", "X11-1", "--scale", std::to_string(m_scale) }, environment);
+    if (done.status != 0)
+        throw std::runtime_error(
+            "wlr-randr could not scale labwc's output: " + done.out + done.err);
+    if (!output_has("Scale: " + std::to_string(m_scale) + ".0"))
+        throw std::runtime_error("labwc's output did not take scale " + std::to_string(m_scale));
 }
 
 std::vector<std::string> NestedCompositor::AsUser(std::vector<std::string> argv) const
@@ -344,6 +460,7 @@ void NestedCompositor::ToggleMaximised()
 {
     switch (m_compositor) {
     case Compositor::weston:
+    case Compositor::labwc:
         x.Xdotool({ "key", "super+shift+m" });
         break;
     case Compositor::mutter:
@@ -363,6 +480,7 @@ void NestedCompositor::ToggleFullScreen()
 {
     switch (m_compositor) {
     case Compositor::weston:
+    case Compositor::labwc:
         x.Xdotool({ "key", "super+shift+f" });
         break;
     case Compositor::mutter:

@@ -16,9 +16,15 @@
 
 namespace xtest {
 
-// The Wayland compositors people run: GNOME's (mutter), KDE's (KWin), sway and weston.
-enum class Compositor { weston, mutter, sway, kwin };
+// The Wayland compositors people run: GNOME's (mutter), KDE's (KWin), sway, weston, and labwc
+// (Raspberry Pi OS's desktop).
+enum class Compositor { weston, mutter, sway, kwin, labwc };
 std::string Name(Compositor compositor);
+// Why the tests cannot run the compositor nested here, or nothing where they can. labwc came with
+// Debian 13; mutter from 49 on runs only as the whole display or headless, without the nested
+// mode the tests drive it in. The others are always wanted. Its runs are left out where it
+// cannot, and a skipped test names it with the reason.
+std::optional<std::string> WhyNotTried(Compositor compositor);
 
 // What each compositor does with a window of one size, asked as its user would ask.
 // Whether it lets the window take the state: GNOME's refuses both, KDE's maximising.
@@ -26,14 +32,15 @@ enum class State { maximised, full_screen };
 constexpr bool Grants(Compositor compositor, State state)
 {
     return compositor == Compositor::weston || compositor == Compositor::sway
+        || compositor == Compositor::labwc
         || (compositor == Compositor::kwin && state == State::full_screen);
 }
-// Whether it minimises: weston and sway have no key for it.
+// Whether it minimises: weston, sway and labwc have no key for it.
 constexpr bool CanMinimise(Compositor compositor)
 {
     return compositor == Compositor::mutter || compositor == Compositor::kwin;
 }
-// Whether it has a close of its own: weston has none.
+// Whether it has a close of its own: weston has none (labwc's is its Alt+F4).
 constexpr bool CanClose(Compositor compositor)
 {
     return compositor != Compositor::weston;
@@ -116,7 +123,8 @@ public:
 
     // The address of mutter's or KWin's private session bus, where the desktop's services live.
     std::map<std::string, std::string> SessionBus() const;
-    // The configuration folder (XDG_CONFIG_HOME) of mutter's or KWin's session.
+    // The configuration folder (XDG_CONFIG_HOME) of the compositor's session, in the runtime
+    // folder beside its HOME: the user's own settings never reach a nested compositor.
     std::filesystem::path ConfigHome() const { return m_runtime / "config"; }
     // Waits until `done`, looking every few milliseconds; whether it came within `timeout`.
     static bool WaitFor(std::function<bool()> const& done, std::chrono::seconds timeout);
@@ -126,6 +134,14 @@ private:
     void StartMutter();
     void StartSway();
     void StartKWin();
+    void StartLabwc();
+    // The environment every compositor starts in: the private X server, its runtime folder, and a
+    // HOME and XDG_CONFIG_HOME of its own.
+    std::map<std::string, std::string> CompositorEnvironment() const;
+    // wlroots' X11 back end opens its output's window at a size of its own: it is made the size
+    // the tests want, and the output follows it.
+    void SizeOutputWindow();
+    void ScaleOutput();
     void WaitForSocket();
     void LayOutputsSideBySide();
     // A command the compositor's user runs.

@@ -15,6 +15,19 @@ using xtest::OnCompositorWithAClose;
 using xtest::OnCompositorWithAWindowMenu;
 using xtest::TriedCompositorsThat;
 
+// A compositor of this build's that the tests cannot run here (labwc before Debian 13, mutter
+// from 49 on): its runs are not among the tests, and this one, skipped, names it with the reason.
+class NotTriedHere : public testing::TestWithParam<Compositor> { };
+
+TEST_P(NotTriedHere, ItsRunsAreLeftOut)
+{
+    GTEST_SKIP() << *xtest::WhyNotTried(GetParam()) << ": its Wayland tests are left out";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, NotTriedHere, testing::ValuesIn(xtest::UntriedCompositors()), xtest::CompositorName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NotTriedHere);
+
 // Here rather than beside one subject's tests: each suite's tests are spread over the files of
 // several subjects, and a suite is instantiated once for all of them.
 INSTANTIATE_TEST_SUITE_P(

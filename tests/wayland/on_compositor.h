@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,10 +25,24 @@
 // runs once on each compositor this build tries (on_compositor.cpp).
 namespace xtest {
 
-// The compositors this build tries the program in.
+// The compositors this build tries the program in, of those the tests can run here.
 inline std::vector<Compositor> TriedCompositors()
 {
-    return ZAVETH_COMPOSITORS;
+    std::vector<Compositor> tried;
+    for (Compositor const compositor : std::initializer_list<Compositor> ZAVETH_COMPOSITORS)
+        if (!WhyNotTried(compositor))
+            tried.push_back(compositor);
+    return tried;
+}
+
+// Those this build would try that the tests cannot run here, whose runs are left out.
+inline std::vector<Compositor> UntriedCompositors()
+{
+    std::vector<Compositor> missing;
+    for (Compositor const compositor : std::initializer_list<Compositor> ZAVETH_COMPOSITORS)
+        if (WhyNotTried(compositor))
+            missing.push_back(compositor);
+    return missing;
 }
 
 // Those of them that do what a test is about: a test runs only where it means something.

@@ -33,6 +33,7 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
     std::vector<std::string> requests { "maximise", "full screen" };
     switch (compositor.compositor()) {
     case xtest::Compositor::weston:
+    case xtest::Compositor::labwc:
         break;
     case xtest::Compositor::mutter:
         requests.insert(requests.end(), { "workspace below", "workspace above" });
@@ -92,6 +93,7 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
             return std::string("full screen");
         case xtest::Compositor::weston:
         case xtest::Compositor::kwin:
+        case xtest::Compositor::labwc:
             compositor.ToggleFullScreen();
             return std::string("full screen");
         }

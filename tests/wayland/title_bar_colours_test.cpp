@@ -142,6 +142,8 @@ TEST(TitleBarColoursOnMutter, FollowTheSettingsPortalsColourScheme)
 {
     if (!Tried(Compositor::mutter))
         GTEST_SKIP() << "this build does not try mutter";
+    if (auto const why = xtest::WhyNotTried(Compositor::mutter))
+        GTEST_SKIP() << *why;
     NestedCompositor mutter(Compositor::mutter);
     SettingsPortal portal(mutter, 1);
     auto desktop = mutter.SessionBus();
