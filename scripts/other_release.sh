@@ -43,10 +43,11 @@ make_release_root() {
     rm -rf "$chroot"
     mkdir -p "$(dirname "$chroot")"
     echo "Making a chroot of Debian $suite in $chroot (once)" >&2
-    # Unstable's release file may be past its date between two publications of the archive.
+    # Unstable's release file may be past its date between two publications of the archive. The
+    # archive is mmdebstrap's own default mirror.
     mmdebstrap --variant=apt --components=main --include="ca-certificates,$packages" \
         --aptopt='Acquire::Check-Valid-Until "false"' \
-        "$suite" "$chroot" http://deb.debian.org/debian
+        "$suite" "$chroot"
     touch "$chroot/.complete"
 }
 
