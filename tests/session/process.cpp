@@ -23,6 +23,17 @@ namespace xtest {
 
 namespace {
 
+    // What exec and posix_spawn take: pointers into `strings`, which outlive them, ending in null.
+    std::vector<char*> NullTerminated(std::vector<std::string>& strings)
+    {
+        std::vector<char*> pointers;
+        pointers.reserve(strings.size() + 1);
+        for (auto& text : strings)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
     std::string ReadFile(std::string const& path)
     {
         std::ifstream in(path);
@@ -56,11 +67,7 @@ namespace {
             std::vector<std::string> args { ZAVETH_SESSION_GUARD, "--watch", pid, OwnMark(),
                 "/tmp/zaveth-test-" + pid + "-*",
                 (std::filesystem::temp_directory_path() / ("zaveth-*-" + pid)).string() };
-            std::vector<char*> argp;
-            argp.reserve(args.size() + 1);
-            for (auto& arg : args)
-                argp.push_back(arg.data());
-            argp.push_back(nullptr);
+            std::vector<char*> argp = NullTerminated(args);
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -122,17 +129,9 @@ pid_t Spawn(std::vector<std::string> const& argv, std::map<std::string, std::str
     }
     for (auto const& [name, value] : marked)
         environment.push_back(std::string(name).append("=").append(value));
-    std::vector<char*> envp;
-    envp.reserve(environment.size() + 1);
-    for (auto& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = NullTerminated(environment);
     std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    argp.reserve(args.size() + 1);
-    for (auto& arg : args)
-        argp.push_back(arg.data());
-    argp.push_back(nullptr);
+    std::vector<char*> argp = NullTerminated(args);
     // Each in a process group of its own, with whatever it starts (a compositor under
     // dbus-run-session, its bus), so that all of it can be ended together.
     posix_spawnattr_t attributes;
