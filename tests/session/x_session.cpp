@@ -449,6 +449,37 @@ unsigned long XSession::FocusedWindow()
     return focus;
 }
 
+unsigned long XSession::ServerTime()
+{
+    // A change to a property of a window of our own comes back stamped with the time it was made.
+    ::Display* x = Connection(m_connection);
+    XSetWindowAttributes attributes {};
+    attributes.event_mask = PropertyChangeMask;
+    Window const stamp = XCreateWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, CopyFromParent,
+        InputOnly, CopyFromParent, CWEventMask, &attributes);
+    Atom const name = XInternAtom(x, "ZAVETH_TEST_TIME", False);
+    XChangeProperty(x, stamp, name, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XEvent event {};
+    XWindowEvent(x, stamp, PropertyChangeMask, &event);
+    XDestroyWindow(x, stamp);
+    XSync(x, False);
+    return event.xproperty.time;
+}
+
+unsigned long XSession::UserTime(unsigned long window)
+{
+    ::Display* x = Connection(m_connection);
+    Property const named
+        = ReadProperty(x, window, XInternAtom(x, "_NET_WM_USER_TIME_WINDOW", False), XA_WINDOW, 1);
+    Window const holder = named.data && named.count == 1
+        ? static_cast<Window>(reinterpret_cast<unsigned long const*>(named.data.get())[0])
+        : window;
+    Property const time
+        = ReadProperty(x, holder, XInternAtom(x, "_NET_WM_USER_TIME", False), XA_CARDINAL, 1);
+    return time.data && time.count == 1 ? reinterpret_cast<unsigned long const*>(time.data.get())[0]
+                                        : 0;
+}
+
 void XSession::SetResources(std::string const& resources)
 {
     ::Display* x = Connection(m_connection);

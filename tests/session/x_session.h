@@ -75,6 +75,13 @@ public:
     void SetRootBackground(QRgb colour);
     // The window that has the keyboard focus.
     unsigned long FocusedWindow();
+    // The server's time now, in milliseconds, as it stamps the events it sends: events sent
+    // after this call carry this time or a later one.
+    unsigned long ServerTime();
+    // The time of the last key press or click the window's client has handled, as the client
+    // writes it for the window manager (_NET_WM_USER_TIME, on the window or the one it names
+    // for that), or 0 where it has written none.
+    unsigned long UserTime(unsigned long window);
 
     // Sets the X resources that desktops publish for their clients (as xrdb does), such as
     // "Xft.dpi:\t192\n".

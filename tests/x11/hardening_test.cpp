@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tests/session/real_window.h"
 
+#include <chrono>
 #include <csignal>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -130,6 +132,29 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
 
     // Several characters at once, from outside the keyboard map, as an input method sends them.
     x.Xdotool({ "type", "--delay", "0", "\u00e9\u20ac\u263a\u4e2d\u00d7\u2212 abc" });
+
+    // The flood leaves the program thousands of events to read, which on a slow machine takes it
+    // a while after the last one was sent: up to 155 ms in ten runs beside two busy loops. Until
+    // it has, what follows would be handled among the flood's last keys: a "/" of the flood's
+    // could stop it, the standstill below be seen, and the "/" and "." after it be handled in
+    // one pass, the one undoing the other. The program loses nothing; the test must not read
+    // early. Qt writes on the window the time of each key press it handles, for the window
+    // manager: once that is the time of a key pressed after the flood, the program has read all
+    // of it. F1 does nothing in the program.
+    unsigned long const flood_ended = x.ServerTime();
+    while (x.ServerTime() == flood_ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    x.Xdotool({ "key", "F1" });
+    auto const pressed = std::chrono::steady_clock::now();
+    auto const read_by = pressed + std::chrono::seconds(30);
+    while (x.UserTime(window) <= flood_ended && std::chrono::steady_clock::now() < read_by)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GT(x.UserTime(window), flood_ended) << "the flood still not read after 30 s";
+    std::cout << "  the flood read "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - pressed)
+                     .count()
+              << " ms after its end\n";
 
     // Afterwards the rules still hold: "/" stops and "." steps exactly one frame; no click
     // happened, so mouse-stepping is off and moving the pointer down over the picture steps
