@@ -931,19 +931,16 @@ if (browserNames.includes('webkit')) {
       await openAt(1366, 768);
       assert.equal(await page.evaluate(() => document.title), 'Zaveth Engine');
       assert.equal(await page.$eval('#TitleBar', (bar) => bar.textContent), title);
-      // WebKitGTK's bold face may come out wider than the style sheet reckons with: the page's
-      // script, which starts with the program after the first paint, then makes the letters
-      // smaller. Waited for, and still wanted whole on one line.
-      const measure = () => page.$eval('#TitleText', (text) => ({
+      // The style sheet sizes the title's letters so that WebKitGTK's face fits too: the page's
+      // script, which has run by now, found nothing to correct, so the first paint showed it so.
+      const bar = await page.$eval('#TitleText', (text) => ({
+        corrected: text.style.fontSize,
         height: text.getBoundingClientRect().height,
         fontSize: parseFloat(getComputedStyle(text).fontSize),
         width: text.scrollWidth,
         room: text.parentElement.clientWidth,
       }));
-      const whole = (bar) => bar.height < 2 * bar.fontSize && bar.width <= bar.room;
-      let bar = await measure();
-      const deadline = Date.now() + 5000;
-      while (!whole(bar) && Date.now() < deadline) bar = await measure();
+      assert.equal(bar.corrected, '', 'the script made the title smaller after the first paint');
       assert.ok(bar.height < 2 * bar.fontSize, `the title takes more than one line: ${bar.height}`);
       assert.ok(bar.width <= bar.room, `the title is cut: ${bar.width} of ${bar.room}`);
       // k = 1,000,000 steps of a microsecond; a paint is 16.7 ms.
