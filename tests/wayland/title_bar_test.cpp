@@ -96,10 +96,9 @@ TEST_P(OnCompositor, OneTitleBarWithTheWholeTitle)
 //
 // The drag goes towards the wider room beside the window and the wider room above or below it,
 // so that the picture and its frame, by which the area is found, stay whole on the output. weston
-// puts a new window anywhere on its output, at a place of its own choosing that is the same from
-// run to run of one release: weston 14 shows this one with its picture 51 pixels from the
-// output's left edge and 8 from its bottom edge, where a drag to the left and down took it partly
-// off the output.
+// puts a new window anywhere on its output, at a place of its own choosing: weston 14 shows this
+// one with its picture 51 pixels from the output's left edge on every run, and on some 8 pixels
+// above its bottom edge, where a drag to the left and down took it partly off the output.
 TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
 {
     Start();
