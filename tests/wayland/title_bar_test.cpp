@@ -138,23 +138,23 @@ TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
     // Once it moves, it goes where the pointer goes. The back and forth was sideways only: the
     // move up or down, once the window shows it, has been applied after all of them, and the
     // window then stands until the next move.
-    auto const settled = [&](int from_y) {
+    auto const settled = [&](int from_y) -> std::optional<QPoint> {
         std::optional<QPoint> previous;
         while (std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             auto const found = compositor.FindPictureArea();
             if (found && found->y() != from_y && found == previous)
-                return *found;
+                return found;
             previous = found;
         }
-        return QPoint(-1, -1);
+        return std::nullopt;
     };
     moveTo(at + QPoint(on * way, fall));
-    QPoint const first = settled(start.y());
-    ASSERT_NE(first, QPoint(-1, -1))
-        << "the window did not come to rest after the move " << (fall > 0 ? "down" : "up");
+    std::optional<QPoint> const first = settled(start.y());
+    ASSERT_TRUE(first) << "the window did not come to rest after the move "
+                       << (fall > 0 ? "down" : "up");
     moveTo(at + QPoint(further * way, 0));
-    QPoint const expected = first + QPoint(further * way, 0);
+    QPoint const expected = *first + QPoint(further * way, 0);
     while (compositor.FindPictureArea() != expected && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     compositor.x.Xdotool({ "mouseup", "1" });
