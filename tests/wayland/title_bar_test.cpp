@@ -93,11 +93,33 @@ TEST_P(OnCompositor, OneTitleBarWithTheWholeTitle)
 // Dragging the window's own title bar moves the window, as the compositor moves it, and the
 // frames go on. The program asks the compositor to move it when it handles the press, at the end
 // of the current frame's delay: from then on the window keeps its place relative to the pointer.
+//
+// The drag goes towards the wider room beside the window and the wider room above or below it,
+// so that the picture and its frame, by which the area is found, stay whole on the output. weston
+// puts a new window anywhere on its output, at a place of its own choosing: weston 14 shows this
+// one with its picture 51 pixels from the output's left edge on every run, and on some 8 pixels
+// above its bottom edge, where a drag to the left and down took it partly off the output.
 TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
 {
     Start();
     QPoint const start = *area;
     QPoint at = Grip();
+    // The sideways steps: the nudges back and forth go at most ten of them one way, then two
+    // moves take the window on. The one move up or down is `drop`.
+    constexpr int nudge = 3, nudges = 10, on = 60, further = 40, drop = 50;
+    int const left = start.x();
+    int const right = compositor.output().width() - (start.x() + sizes::window_width);
+    int const way = right > left ? 1 : -1;
+    // Above the bar, where a compositor's panel may be; below the picture's last row.
+    int const above = at.y();
+    int const below = compositor.output().height() - (start.y() + sizes::window_height);
+    int const fall = below > above ? drop : -drop;
+    ASSERT_GE(std::max(left, right), nudge * nudges + on + further)
+        << "no room beside the window at " << start.x() << "," << start.y()
+        << " for the drag to keep it on the output";
+    ASSERT_GE(std::max(above, below), 2 * drop)
+        << "no room above or below the window at " << start.x() << "," << start.y()
+        << " for the drag to keep it on the output";
     compositor.PointerTo(at);
     compositor.x.Xdotool({ "mousedown", "1" });
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -109,33 +131,36 @@ TEST_P(OnCompositor, DraggingTheTitleBarMovesTheWindow)
     std::optional<QPoint> now = start;
     for (int step = 0; (!now || *now == start) && std::chrono::steady_clock::now() < deadline;
          ++step) {
-        moveTo(at + (step % 20 < 10 ? QPoint(-3, 0) : QPoint(3, 0)));
+        moveTo(at + QPoint(step % (2 * nudges) < nudges ? nudge * way : -nudge * way, 0));
         now = compositor.FindPictureArea();
     }
     ASSERT_TRUE(now && *now != start) << "the window did not move";
     // Once it moves, it goes where the pointer goes. The back and forth was sideways only: the
-    // move down, once the window shows it, has been applied after all of them, and the window
-    // then stands until the next move.
-    auto const settled = [&](int from_y) {
+    // move up or down, once the window shows it, has been applied after all of them, and the
+    // window then stands until the next move.
+    auto const settled = [&](int from_y) -> std::optional<QPoint> {
         std::optional<QPoint> previous;
         while (std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             auto const found = compositor.FindPictureArea();
             if (found && found->y() != from_y && found == previous)
-                return *found;
+                return found;
             previous = found;
         }
-        return QPoint(-1, -1);
+        return std::nullopt;
     };
-    moveTo(at + QPoint(-60, 50));
-    QPoint const first = settled(start.y());
-    moveTo(at + QPoint(-40, 0));
-    QPoint const expected = first + QPoint(-40, 0);
+    moveTo(at + QPoint(on * way, fall));
+    std::optional<QPoint> const first = settled(start.y());
+    ASSERT_TRUE(first) << "the window did not come to rest after the move "
+                       << (fall > 0 ? "down" : "up");
+    moveTo(at + QPoint(further * way, 0));
+    QPoint const expected = *first + QPoint(further * way, 0);
     while (compositor.FindPictureArea() != expected && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     compositor.x.Xdotool({ "mouseup", "1" });
     area = compositor.FindPictureArea();
-    ASSERT_TRUE(area);
+    ASSERT_TRUE(area) << "no picture on the output once the button is up, where it was to be at "
+                      << expected.x() << "," << expected.y();
     EXPECT_EQ(*area, expected) << "at " << area->x() << "," << area->y() << ", not " << expected.x()
                                << "," << expected.y();
     RestPointer();
