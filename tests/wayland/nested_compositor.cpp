@@ -293,7 +293,8 @@ void NestedCompositor::ShowDevkitMonitor()
     std::optional<unsigned long> const viewer
         = x.FindWindow(devkit_title, std::chrono::seconds(30));
     if (!viewer)
-        throw std::runtime_error("mutter's development kit shows no window: " + m_process->Stderr());
+        throw std::runtime_error(
+            "mutter's development kit shows no window: " + m_process->Stderr());
     // The window is mapped at a size of its own, and then takes the size of its monitor.
     QRect window;
     WaitUntil(
@@ -350,9 +351,8 @@ void NestedCompositor::ScaleDevkitMonitor()
     std::string const connector
         = shown.substr(named + 8, shown.find_first_of(" \n", named + 8) - (named + 8));
     std::string const scale = std::to_string(m_scale);
-    Finished const done = Run(
-        { "gdctl", "set", "--logical-monitor", "--primary", "--monitor", connector, "--scale",
-            scale },
+    Finished const done = Run({ "gdctl", "set", "--logical-monitor", "--primary", "--monitor",
+                                  connector, "--scale", scale },
         SessionBus());
     if (done.status != 0)
         throw std::runtime_error("gdctl could not scale mutter's monitor: " + done.out + done.err);
@@ -734,6 +734,11 @@ void NestedCompositor::ClickAt(QPoint at, int times)
 {
     PointerTo(at);
     x.Xdotool({ "click", "--repeat", std::to_string(times), "--delay", "80", "1" });
+}
+
+int NestedCompositor::RowsOutOfReachAtTop() const
+{
+    return m_compositor == Compositor::mutter && !MutterNests() ? 1 : 0;
 }
 
 bool NestedCompositor::WaitFor(std::function<bool()> const& done, std::chrono::seconds timeout)

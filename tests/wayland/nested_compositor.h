@@ -120,6 +120,10 @@ public:
     // move of one pixel, which a window under it hears as the pointer's move.
     void PointerTo(QPoint at);
     void ClickAt(QPoint at, int times = 1);
+    // The rows at a window's top that the pointer does not reach: a headless mutter (51) hands a
+    // press on a window's top row to what lies below the window, where a nested one gives it to
+    // the window.
+    int RowsOutOfReachAtTop() const;
 
     XSession x;
 
