@@ -58,9 +58,13 @@ namespace {
     {
         char const* path = std::getenv("PATH");
         std::istringstream folders(path ? path : "");
-        for (std::string folder; std::getline(folders, folder, ':');)
-            if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+        for (std::string folder; std::getline(folders, folder, ':');) {
+            if (folder.empty())
+                continue;
+            std::filesystem::path const file = std::filesystem::path(folder) / program;
+            if (access(file.c_str(), X_OK) == 0)
                 return true;
+        }
         return false;
     }
 
