@@ -270,10 +270,10 @@ void NestedCompositor::StartMutter()
         // The screen cast runs through a PipeWire of the session's own, in its runtime folder,
         // whose session manager links the viewer's stream to mutter's. The viewer's monitor is
         // of the size given, and mutter's virtual monitor takes that size. GTK draws it in
-        // software: the X server has no GPU.
+        // software (the X server has no GPU) and looks for no accessibility bus.
         environment["GSK_RENDERER"] = "cairo";
         environment["GTK_A11Y"] = "none";
-        start = "pipewire & for wait in $(seq 400); do [ -S \"$XDG_RUNTIME_DIR/pipewire-0\" ] && "
+        start = "pipewire & for try in $(seq 400); do [ -S \"$XDG_RUNTIME_DIR/pipewire-0\" ] && "
                 "break; sleep 0.05; done; wireplumber & exec mutter --devkit --devkit-args "
                 "\"-s $1\" --wayland --no-x11 --wayland-display \"$0\"";
     }
