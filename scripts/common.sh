@@ -28,14 +28,36 @@ test_packages_since_debian13=(labwc wlr-randr)
 release_has_debian13_packages() {
     case "$1" in bookworm | 12 | 12.*) return 1 ;; *) return 0 ;; esac
 }
-if release_has_debian13_packages "$(cut -d. -f1 /etc/debian_version 2>/dev/null)"; then
+# mutter from 49 on (Debian 14 and unstable) has no nested mode: the tests run it headless and
+# show its monitor in its development kit's window, which reads mutter's screen cast through
+# PipeWire, linked by wireplumber.
+test_packages_since_debian14=(mutter-dev-bin pipewire wireplumber)
+release_has_debian14_packages() {
+    case "$1" in bookworm | trixie | 12 | 12.* | 13 | 13.*) return 1 ;; *) return 0 ;; esac
+}
+this_release=$(cut -d. -f1 /etc/debian_version 2>/dev/null || true)
+if release_has_debian13_packages "$this_release"; then
     test_packages+=("${test_packages_since_debian13[@]}")
+fi
+if release_has_debian14_packages "$this_release"; then
+    test_packages+=("${test_packages_since_debian14[@]}")
 fi
 
 # What building the web page needs (scripts/web): emscripten for the page, and g++ with zlib for
 # the program that writes its first frame into it. What its tests in real browsers need besides.
 web_packages=(cmake ninja-build emscripten nodejs g++ zlib1g-dev)
-browser_test_packages=(chromium firefox-esr webkit2gtk-driver)
+browser_test_packages=(chromium firefox-esr)
+# WebKit's WebDriver was named anew in Debian 14 (Debian 13 has both names).
+webkit_driver_until_debian13=webkit2gtk-driver
+webkit_driver_since_debian14=webkitgtk-webdriver
+webkit_driver() {
+    if release_has_debian14_packages "$1"; then
+        echo "$webkit_driver_since_debian14"
+    else
+        echo "$webkit_driver_until_debian13"
+    fi
+}
+browser_test_packages+=("$(webkit_driver "$this_release")")
 
 install_missing_packages() {
     local missing=()

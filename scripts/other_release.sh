@@ -36,9 +36,13 @@ make_release_root() {
     local listed=()
     for package in "${program_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" \
         "${browser_test_packages[@]}"; do
-        [[ " ${test_packages_since_debian13[*]} " == *" $package "* ]] || listed+=("$package")
+        [[ " ${test_packages_since_debian13[*]} ${test_packages_since_debian14[*]} \
+            $webkit_driver_until_debian13 $webkit_driver_since_debian14 " == *" $package "* ]] ||
+            listed+=("$package")
     done
+    listed+=("$(webkit_driver "$suite")")
     release_has_debian13_packages "$suite" && listed+=("${test_packages_since_debian13[@]}")
+    release_has_debian14_packages "$suite" && listed+=("${test_packages_since_debian14[@]}")
     packages=$(IFS=,; echo "${listed[*]}")
     rm -rf "$chroot"
     mkdir -p "$(dirname "$chroot")"

@@ -54,6 +54,34 @@ namespace {
         return compositor == Compositor::weston ? QSize(1400, 900) : QSize(1500, 800);
     }
 
+    bool OnPath(std::string const& program)
+    {
+        char const* path = std::getenv("PATH");
+        std::istringstream folders(path ? path : "");
+        for (std::string folder; std::getline(folders, folder, ':');) {
+            if (folder.empty())
+                continue;
+            std::filesystem::path const file = std::filesystem::path(folder) / program;
+            if (access(file.c_str(), X_OK) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // mutter's development kit: the window that shows a headless mutter's monitor, read through
+    // a PipeWire screen cast, and passes the pointer and keys it gets on to mutter.
+    constexpr char const* devkit_viewer = "/usr/libexec/mutter-devkit";
+    constexpr char const* devkit_title = "Mutter Development Kit";
+
+    // mutter up to 48 runs with its output as a window of the X server; from 49 on it has no
+    // nested mode, and the tests run it headless and show its monitor through its development kit.
+    bool MutterNests()
+    {
+        static bool const nests
+            = Run({ "mutter", "--help" }, {}).out.find("--nested") != std::string::npos;
+        return nests;
+    }
+
 } // namespace
 
 std::string Name(Compositor compositor)
@@ -75,20 +103,18 @@ std::string Name(Compositor compositor)
 
 std::optional<std::string> WhyNotTried(Compositor compositor)
 {
-    if (compositor == Compositor::labwc) {
-        char const* path = std::getenv("PATH");
-        std::istringstream folders(path ? path : "");
-        for (std::string folder; std::getline(folders, folder, ':');)
-            if (!folder.empty() && access((folder + "/labwc").c_str(), X_OK) == 0)
-                return std::nullopt;
+    if (compositor == Compositor::labwc && !OnPath("labwc"))
         return "labwc is not installed here (Debian 12 has none)";
-    }
-    if (compositor == Compositor::mutter) {
-        static bool const nests
-            = Run({ "mutter", "--help" }, {}).out.find("--nested") != std::string::npos;
-        if (!nests)
-            return "this mutter (49 on) has no nested mode: it runs only as the whole display or "
-                   "headless, where no X window shows its output and xdotool is not its seat";
+    if (compositor == Compositor::mutter && !MutterNests()) {
+        for (char const* needed : { "pipewire", "wireplumber" })
+            if (!OnPath(needed))
+                return std::string("this mutter (49 on) has no nested mode, and its development "
+                                   "kit's screen cast needs ")
+                    + needed + ", which is not installed";
+        if (access(devkit_viewer, X_OK) != 0)
+            return std::string("this mutter (49 on) has no nested mode, and its development "
+                               "kit's viewer (")
+                + devkit_viewer + ", Debian's mutter-dev-bin) is not installed";
     }
     return std::nullopt;
 }
@@ -140,6 +166,8 @@ NestedCompositor::NestedCompositor(Compositor compositor, int scale, int outputs
         break;
     }
     WaitForSocket();
+    if (m_compositor == Compositor::mutter && !MutterNests())
+        ShowDevkitMonitor();
     if (m_compositor == Compositor::labwc)
         SizeOutputWindow();
     if (m_compositor == Compositor::labwc && m_scale != 1)
@@ -232,17 +260,109 @@ void NestedCompositor::StartWeston()
 void NestedCompositor::StartMutter()
 {
     auto environment = CompositorEnvironment();
-    environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"]
+    std::string const size
         = std::to_string(m_output.width()) + "x" + std::to_string(m_output.height());
-    environment["MUTTER_DEBUG_DUMMY_MONITOR_SCALES"] = std::to_string(m_scale);
+    std::string start = "exec mutter --nested --wayland --no-x11 --wayland-display \"$0\"";
+    if (MutterNests()) {
+        environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = size;
+        environment["MUTTER_DEBUG_DUMMY_MONITOR_SCALES"] = std::to_string(m_scale);
+    } else {
+        // The screen cast runs through a PipeWire of the session's own, in its runtime folder,
+        // whose session manager links the viewer's stream to mutter's. The viewer's monitor is
+        // of the size given, and mutter's virtual monitor takes that size. GTK draws it in
+        // software (the X server has no GPU) and looks for no accessibility bus.
+        environment["GSK_RENDERER"] = "cairo";
+        environment["GTK_A11Y"] = "none";
+        start = "pipewire & for try in $(seq 400); do [ -S \"$XDG_RUNTIME_DIR/pipewire-0\" ] && "
+                "break; sleep 0.05; done; wireplumber & exec mutter --devkit --devkit-args "
+                "\"-s $1\" --wayland --no-x11 --wayland-display \"$0\"";
+    }
     std::string const script
         = "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$XDG_RUNTIME_DIR/bus\" && "
-          "gsettings set org.gnome.desktop.wm.keybindings toggle-fullscreen \"['<Super>f']\" "
-          "&& exec mutter --nested --wayland --no-x11 --wayland-display \"$0\"";
+          "gsettings set org.gnome.desktop.wm.keybindings toggle-fullscreen \"['<Super>f']\" && "
+        + start;
     m_process.emplace(
         std::vector<std::string> { "dbus-run-session", "--config-file=" + SessionBusConfig(), "--",
-            "sh", "-c", script, m_socket },
+            "sh", "-c", script, m_socket, size },
         environment, std::vector<std::string> { "WAYLAND_DISPLAY" });
+}
+
+// The viewer's window is moved so that the monitor it shows is at the X screen's top left, as a
+// nested compositor's output is: its bar and border lie off the screen. The monitor fills the
+// window but for the border all round, as wide at the bottom as at the sides, and the bar above.
+// Once there, the pointer moved over it must come out as mutter's, which the viewer draws into
+// the picture: then the screen cast runs and the pointer and keys reach mutter.
+void NestedCompositor::ShowDevkitMonitor()
+{
+    std::optional<unsigned long> const viewer
+        = x.FindWindow(devkit_title, std::chrono::seconds(30));
+    if (!viewer)
+        throw std::runtime_error(
+            "mutter's development kit shows no window: " + m_process->Stderr());
+    // The window is mapped at a size of its own, and then takes the size of its monitor.
+    QRect window;
+    WaitUntil(
+        [&] {
+            window = x.ClientGeometry(*viewer);
+            return window.width() > m_output.width() && window.height() > m_output.height();
+        },
+        std::chrono::seconds(20));
+    int const border = (window.width() - m_output.width()) / 2;
+    QPoint const monitor(border, window.height() - m_output.height() - border);
+    if (border < 0 || monitor.y() < 0)
+        throw std::runtime_error("mutter's development kit shows its monitor of "
+            + std::to_string(m_output.width()) + "x" + std::to_string(m_output.height())
+            + " in a window of " + std::to_string(window.width()) + "x"
+            + std::to_string(window.height()) + ": " + m_process->Stderr());
+    x.Xdotool({ "windowmove", std::to_string(*viewer), std::to_string(window.x() - monitor.x()),
+        std::to_string(window.y() - monitor.y()) });
+    QRect const near_pointer(m_output.width() / 2, m_output.height() / 2, 24, 24);
+    bool const pointer_shown = WaitUntil(
+        [&] {
+            PointerTo(near_pointer.topLeft());
+            // The pointer's arrow is black, drawn round in white: neither the background nor
+            // the viewer's own window has both.
+            QImage const shown = x.Grab(x.Root(), near_pointer);
+            bool white = false;
+            bool black = false;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int column = 0; column < shown.width(); ++column) {
+                    int const grey = qGray(shown.pixel(column, y));
+                    white = white || grey > 240;
+                    black = black || grey < 15;
+                }
+            return white && black;
+        },
+        std::chrono::seconds(30));
+    if (!pointer_shown)
+        throw std::runtime_error(
+            "mutter's development kit does not show mutter's pointer where ours is: "
+            + m_process->Stderr());
+    if (m_scale != 1)
+        ScaleDevkitMonitor();
+}
+
+// The viewer's monitor has the scale of its window, 1 on the X server: its scale is set as
+// GNOME's users set it from a terminal, with gdctl through mutter's display settings on the
+// session bus. The monitor keeps its size in pixels, and the viewer shows them one for one.
+void NestedCompositor::ScaleDevkitMonitor()
+{
+    auto const show = [&] { return Run({ "gdctl", "show" }, SessionBus()).out; };
+    std::string const shown = show();
+    std::size_t const named = shown.find("Monitor ");
+    if (named == std::string::npos)
+        throw std::runtime_error("gdctl shows no monitor of mutter's: " + shown);
+    std::string const connector
+        = shown.substr(named + 8, shown.find_first_of(" \n", named + 8) - (named + 8));
+    std::string const scale = std::to_string(m_scale);
+    Finished const done = Run({ "gdctl", "set", "--logical-monitor", "--primary", "--monitor",
+                                  connector, "--scale", scale },
+        SessionBus());
+    if (done.status != 0)
+        throw std::runtime_error("gdctl could not scale mutter's monitor: " + done.out + done.err);
+    if (!WaitUntil([&] { return show().find("Scale: " + scale + ".0") != std::string::npos; },
+            std::chrono::seconds(20)))
+        throw std::runtime_error("mutter's monitor did not take scale " + scale);
 }
 
 // sway on the X server through wlroots' X11 back end, drawing in software, without Xwayland.
@@ -618,6 +738,11 @@ void NestedCompositor::ClickAt(QPoint at, int times)
 {
     PointerTo(at);
     x.Xdotool({ "click", "--repeat", std::to_string(times), "--delay", "80", "1" });
+}
+
+int NestedCompositor::RowsOutOfReachAtTop() const
+{
+    return m_compositor == Compositor::mutter && !MutterNests() ? 1 : 0;
 }
 
 bool NestedCompositor::WaitFor(std::function<bool()> const& done, std::chrono::seconds timeout)

@@ -21,9 +21,9 @@ namespace xtest {
 enum class Compositor { weston, mutter, sway, kwin, labwc };
 std::string Name(Compositor compositor);
 // Why the tests cannot run the compositor nested here, or nothing where they can. labwc came with
-// Debian 13; mutter from 49 on runs only as the whole display or headless, without the nested
-// mode the tests drive it in. The others are always wanted. Its runs are left out where it
-// cannot, and a skipped test names it with the reason.
+// Debian 13; mutter from 49 on has no nested mode and runs headless, shown in its development
+// kit's window, which needs its viewer and PipeWire installed. The others are always wanted. Its
+// runs are left out where it cannot, and a skipped test names it with the reason.
 std::optional<std::string> WhyNotTried(Compositor compositor);
 
 // What each compositor does with a window of one size, asked as its user would ask.
@@ -54,6 +54,8 @@ constexpr bool HasWindowMenu(Compositor compositor)
 
 // A real Wayland compositor whose output is a window at the top left of a private Xvfb, so that
 // xdotool's pointer and keys there are the compositor's seat, and its screen can be read back.
+// (mutter from 49 on: a headless mutter whose monitor its development kit's window shows there,
+// handing it the pointer and keys.)
 // Programs run in it as its native Wayland clients. Everything it started ends with this object,
 // and its runtime folder goes.
 class NestedCompositor {
@@ -118,6 +120,10 @@ public:
     // move of one pixel, which a window under it hears as the pointer's move.
     void PointerTo(QPoint at);
     void ClickAt(QPoint at, int times = 1);
+    // The rows at a window's top that the pointer does not reach: a headless mutter (51) hands a
+    // press on a window's top row to what lies below the window, where a nested one gives it to
+    // the window.
+    int RowsOutOfReachAtTop() const;
 
     XSession x;
 
@@ -143,6 +149,9 @@ private:
     void SizeOutputWindow();
     void ScaleOutput();
     void WaitForSocket();
+    // Where mutter runs headless, its monitor is shown in its development kit's window.
+    void ShowDevkitMonitor();
+    void ScaleDevkitMonitor();
     void LayOutputsSideBySide();
     // A command the compositor's user runs.
     std::vector<std::string> AsUser(std::vector<std::string> argv) const;

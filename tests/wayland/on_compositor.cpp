@@ -16,7 +16,8 @@ using xtest::OnCompositorWithAWindowMenu;
 using xtest::TriedCompositorsThat;
 
 // A compositor of this build's that the tests cannot run here (labwc before Debian 13, mutter
-// from 49 on): its runs are not among the tests, and this one, skipped, names it with the reason.
+// from 49 on without its development kit): its runs are not among the tests, and this one,
+// skipped, names it with the reason.
 class NotTriedHere : public testing::TestWithParam<Compositor> { };
 
 TEST_P(NotTriedHere, ItsRunsAreLeftOut)

@@ -115,7 +115,8 @@ protected:
             wanted, timeout);
     }
 
-    // Where to take hold of the title bar: its top row, above the picture's left part. Held there
+    // Where to take hold of the title bar: its top row (the top row the pointer reaches), above
+    // the picture's left part. Held there
     // and moved sideways, the pointer (which some compositors draw into their output) stays off
     // the picture area's frame, by which the area is found.
     QPoint Grip()
@@ -125,7 +126,7 @@ protected:
         int top = area->y() - 1;
         while (top > 0 && screen.pixel(area->x() + 150, top - 1) == bar)
             --top;
-        return { area->x() + 150, top };
+        return { area->x() + 150, top + compositor.RowsOutOfReachAtTop() };
     }
 
     // Waits until the window fills the output as the compositor made it. Maximised, its own bar
