@@ -116,9 +116,8 @@ protected:
     }
 
     // Where to take hold of the title bar: its top row (the top row the pointer reaches), above
-    // the picture's left part. Held there
-    // and moved sideways, the pointer (which some compositors draw into their output) stays off
-    // the picture area's frame, by which the area is found.
+    // the picture's left part. Held there and moved sideways, the pointer (which some compositors
+    // draw into their output) stays off the picture area's frame, by which the area is found.
     QPoint Grip()
     {
         QImage const screen = compositor.Screen();
