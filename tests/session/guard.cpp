@@ -14,6 +14,8 @@
 // server removes its socket and lock; what is still there two seconds later is killed.
 #include "tests/session/guard.h"
 
+#include "tests/session/process.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -36,26 +38,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A file of /proc, read with the system's own calls: a stream's buffer throws where the process
-// goes while it is read.
-std::string ReadWhole(std::string const& path)
-{
-    std::string text;
-    int const file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    close(file);
-    return text;
-}
-
 // The time the process started, in clock ticks after boot: with its id, a name no other process
 // has had.
 std::string StartTime(pid_t pid)
 {
-    std::string const stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    std::string const stat = xtest::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     // The fields after the command's name, which is in parentheses and may hold anything: the
     // start time is the 22nd field, the 20th after the name.
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
@@ -79,7 +66,7 @@ std::vector<pid_t> Marked(std::string const& mark)
         if (*end != '\0' || pid <= 0 || pid == getpid())
             continue;
         std::string const environment
-            = ReadWhole("/proc/" + std::string(found->d_name) + "/environ");
+            = xtest::ReadProcFile("/proc/" + std::string(found->d_name) + "/environ");
         std::size_t at = 0;
         while (at < environment.size()) {
             std::size_t const next = environment.find('\0', at);
@@ -99,24 +86,12 @@ std::string Names(std::vector<pid_t> const& pids)
 {
     std::string names;
     for (pid_t const pid : pids) {
-        std::string name = ReadWhole("/proc/" + std::to_string(pid) + "/comm");
+        std::string name = xtest::ReadProcFile("/proc/" + std::to_string(pid) + "/comm");
         if (!name.empty() && name.back() == '\n')
             name.pop_back();
         names += (names.empty() ? "" : ", ") + name + " (" + std::to_string(pid) + ")";
     }
     return names;
-}
-
-template <typename Done>
-bool WaitUntil(Done done, std::chrono::milliseconds timeout)
-{
-    auto const deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 void EndMarked(std::string const& mark, pid_t owner)
@@ -130,17 +105,18 @@ void EndMarked(std::string const& mark, pid_t owner)
         kill(pid, SIGTERM);
         kill(pid, SIGCONT);
     }
-    if (WaitUntil([&] { return Marked(mark).empty(); }, 2s))
+    // Each look reads every process's environment: one every 20 ms.
+    if (xtest::WaitFor([&] { return Marked(mark).empty(); }, 2s, 20ms))
         return;
     // Killed until none is left, also what one of them started as it went.
-    bool const gone = WaitUntil(
+    bool const gone = xtest::WaitFor(
         [&] {
             left = Marked(mark);
             for (pid_t const pid : left)
                 kill(pid, SIGKILL);
             return left.empty();
         },
-        10s);
+        10s, 20ms);
     if (!gone)
         std::fprintf(
             stderr, "session guard: still running after SIGKILL: %s\n", Names(left).c_str());

@@ -33,24 +33,9 @@ struct Seen {
     friend bool operator<(Seen const& a, Seen const& b) { return a.pid < b.pid; }
 };
 
-// The process's line in /proc, read with the system's own calls: a stream's buffer throws where
-// the process goes while it is read.
-std::string StatOf(pid_t pid)
-{
-    std::string text;
-    int const file = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
-    if (file < 0)
-        return text;
-    char buffer[1024];
-    for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    close(file);
-    return text;
-}
-
 std::optional<Seen> Look(pid_t pid)
 {
-    std::string const stat = StatOf(pid);
+    std::string const stat = xtest::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     auto const open = stat.find('(');
     auto const close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos)

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <chrono>
+#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // The processes a test starts: the program under test, the servers and window managers round it
@@ -71,17 +73,33 @@ std::string TempPath(char const* what);
 // gone.
 long ResidentKiBOf(pid_t pid);
 
-// Polls `done` every few milliseconds until it holds or `timeout` has passed.
+// Polls `done` every `every` until it holds or `timeout` has passed.
 template <typename Done>
-bool WaitFor(Done done, std::chrono::milliseconds timeout)
+bool WaitFor(Done done, std::chrono::milliseconds timeout,
+    std::chrono::milliseconds every = std::chrono::milliseconds(2))
 {
     auto const deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(every);
     }
     return true;
+}
+
+// A file of /proc, read whole with the system's own calls: a stream's buffer throws where the
+// process goes while it is read. Empty where it cannot be opened.
+inline std::string ReadProcFile(std::string const& path)
+{
+    std::string text;
+    int const file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(file);
+    return text;
 }
 
 } // namespace xtest

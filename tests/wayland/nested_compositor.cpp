@@ -32,18 +32,6 @@ namespace {
         return { user->pw_uid, user->pw_gid };
     }
 
-    template <typename Done>
-    bool WaitUntil(Done done, std::chrono::seconds timeout)
-    {
-        auto const deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
     // The output's size on the X screen: at scale 2 room for the window's doubled size.
     QSize OutputOf(Compositor compositor, int scale)
     {
@@ -66,6 +54,13 @@ namespace {
                 return true;
         }
         return false;
+    }
+
+    // A compositor's state is looked at every 20 ms: a look may read the whole screen.
+    template <typename Done>
+    bool WaitUntil(Done done, std::chrono::seconds timeout)
+    {
+        return xtest::WaitFor(done, timeout, std::chrono::milliseconds(20));
     }
 
     // mutter's development kit: the window that shows a headless mutter's monitor, read through
