@@ -155,12 +155,14 @@ TEST(NativeWaylandStalled, ACompositorThatStopsReadingDoesNotEndTheConnection)
     // weston reads nothing. A loop that waited on the stopped compositor would use none. Two
     // seconds of the processor come within the 20 s even where other work leaves the program a
     // tenth of one.
+    // The time spent is reckoned one way for the wait and the check: counted to cpu + 2 and
+    // then taken off again, it came out as 1.9999999999999998.
     double const cpu = program.CpuSeconds();
+    auto const spent_now = [&] { return program.CpuSeconds() - cpu; };
     auto const counted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (program.Running() && program.CpuSeconds() < cpu + 2
-        && std::chrono::steady_clock::now() < counted)
+    while (program.Running() && spent_now() < 2 && std::chrono::steady_clock::now() < counted)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    double const spent = program.CpuSeconds() - cpu;
+    double const spent = spent_now();
     compositor.Thaw();
     ASSERT_TRUE(program.Running()) << program.Stderr();
     EXPECT_GE(spent, 2) << "the program ran for " << spent
