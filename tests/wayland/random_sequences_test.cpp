@@ -73,6 +73,14 @@ TEST_P(CompositorRequests, RandomSequencesLeaveItRunning)
     auto const witness = [&] {
         switch (compositor.compositor()) {
         case xtest::Compositor::mutter: {
+            // At the fast pace the pointer still stands on the picture, where it was put to set
+            // the speed. Nested mutter passes a window the pointer's place only as the pointer
+            // enters it (the moves of the X server's test pointer over its output reach no
+            // window while no button is held), and it keeps a window's pointer while the pointer
+            // is off its output: taken from the picture straight to the bar, the pointer would
+            // press at the picture's place, and the program would rightly not move. So it goes
+            // off the window first, as a hand that comes back to the bar does.
+            RestPointer();
             QPoint const grip = Grip();
             compositor.PointerTo(grip);
             compositor.x.Xdotool({ "mousedown", "1" });
