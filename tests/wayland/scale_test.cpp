@@ -29,7 +29,17 @@ TEST_P(AtScaleTwo, FramesStayWholePixelBlocks)
     auto const shown = [&] { return compositor.ShownSlot(*area); };
     int const first = xtest::WaitForSlotOn(
         shown, [](int) { return true; }, std::chrono::seconds(20));
-    ASSERT_GE(first, 0) << "no frame of whole 2 × 2 blocks";
+    if (first < 0) {
+        // Whether the window moved after it was found, or shows its frames otherwise than in
+        // whole blocks where it is.
+        std::optional<QPoint> const now = compositor.FindPictureArea();
+        FAIL() << "no frame of whole 2 × 2 blocks where the picture was found, at " << area->x()
+               << "," << area->y() << "; it is now "
+               << (now ? std::to_string(now->x()) + "," + std::to_string(now->y())
+                       : std::string("nowhere"))
+               << "\n"
+               << program.Stderr();
+    }
     EXPECT_GE(xtest::WaitForSlotOn(
                   shown, [&](int slot) { return slot != first; }, std::chrono::seconds(20)),
         0)
