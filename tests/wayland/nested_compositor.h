@@ -117,7 +117,10 @@ public:
     int ShownSlot(QPoint area);
     // Moves the pointer to `at` on the output, coming from outside, where the compositor takes
     // its entry as the pointer's place; then it stays inside, where the keys go. It ends with a
-    // move of one pixel, which a window under it hears as the pointer's move.
+    // move of one pixel, which a window under it hears as the pointer's move. Nested mutter tells
+    // a window only of the pointer's entry into it, and keeps a window's pointer while the
+    // pointer is off its output: a pointer on a window already must leave it first (RestPointer)
+    // for a new place on it to count there.
     void PointerTo(QPoint at);
     void ClickAt(QPoint at, int times = 1);
     // The rows at a window's top that the pointer does not reach: a headless mutter (51) hands a
