@@ -9,7 +9,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -159,9 +158,8 @@ TEST(NativeWaylandStalled, ACompositorThatStopsReadingDoesNotEndTheConnection)
     // then taken off again, it came out as 1.9999999999999998.
     double const cpu = program.CpuSeconds();
     auto const spent_now = [&] { return program.CpuSeconds() - cpu; };
-    auto const counted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (program.Running() && spent_now() < 2 && std::chrono::steady_clock::now() < counted)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    xtest::WaitFor([&] { return !program.Running() || spent_now() >= 2; }, std::chrono::seconds(20),
+        std::chrono::milliseconds(50));
     double const spent = spent_now();
     compositor.Thaw();
     ASSERT_TRUE(program.Running()) << program.Stderr();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "tests/session/process.h"
 #include "tests/session/real_window.h"
 
 #include <chrono>
@@ -142,14 +143,14 @@ TEST_F(RealWindow, FloodOfInputChangesNothingItShouldNot)
     // manager: once that is the time of a key pressed after the flood, the program has read all
     // of it. F1 does nothing in the program.
     unsigned long const flood_ended = x.ServerTime();
-    while (x.ServerTime() == flood_ended)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(xtest::WaitFor([&] { return x.ServerTime() != flood_ended; },
+        std::chrono::seconds(5), std::chrono::milliseconds(1)))
+        << "the X server's clock stands";
     x.Xdotool({ "key", "F1" });
     auto const pressed = std::chrono::steady_clock::now();
-    auto const read_by = pressed + std::chrono::seconds(30);
-    while (x.UserTime(window) <= flood_ended && std::chrono::steady_clock::now() < read_by)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GT(x.UserTime(window), flood_ended) << "the flood still not read after 30 s";
+    ASSERT_TRUE(xtest::WaitFor([&] { return x.UserTime(window) > flood_ended; },
+        std::chrono::seconds(30), std::chrono::milliseconds(20)))
+        << "the flood still not read after 30 s";
     std::cout << "  the flood read "
               << std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::steady_clock::now() - pressed)
