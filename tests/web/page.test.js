@@ -943,8 +943,10 @@ if (browserNames.includes('webkit')) {
       assert.equal(bar.corrected, '', 'the script made the title smaller after the first paint');
       assert.ok(bar.height < 2 * bar.fontSize, `the title takes more than one line: ${bar.height}`);
       assert.ok(bar.width <= bar.room, `the title is cut: ${bar.width} of ${bar.room}`);
-      // k = 1,000,000 steps of a microsecond; a paint is 16.7 ms.
-      const changes = await frameChanges(3300);
+      // k = 1,000,000 steps of a microsecond; a paint is 16.7 ms. Timed from the second change
+      // seen: the page starts sampling as soon as its loop runs, while WebKitGTK may still be
+      // busy with the page's start, and beside other work one first change came 312 ms late.
+      const changes = (await frameChanges(4300)).slice(1);
       const periods = changes.slice(1).map((time, i) => time - changes[i]);
       assert.ok(periods.length >= 2 && periods.every((period) => period > 950 && period < 1100),
         `frames ${periods.map((period) => period.toFixed(0)).join(', ')} ms apart`);
